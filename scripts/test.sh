@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, then builds and runs every test in the optimised
+# build and under AddressSanitizer + UndefinedBehaviorSanitizer. Warnings are errors here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+jobs=$(nproc)
+for preset in ${VELMORA_PRESETS:-release asan}; do
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" -DVELMORA_WERROR=ON >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: test"
+  ctest --preset "$preset" -j "$jobs"
+done
