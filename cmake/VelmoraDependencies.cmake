@@ -6,7 +6,7 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(fmt REQUIRED)
 find_package(CLI11 REQUIRED)
-find_package(libzip REQUIRED)
+
 
 pkg_check_modules(VLM_LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(VLM_CURL REQUIRED IMPORTED_TARGET libcurl)
@@ -14,6 +14,8 @@ pkg_check_modules(VLM_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(VLM_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(VLM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(VLM_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+# libzip via pkg-config: its CMake package also wants the zip tools, which tests do not need.
+pkg_check_modules(VLM_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 add_library(velmora::lua ALIAS PkgConfig::VLM_LUA)
 add_library(velmora::curl ALIAS PkgConfig::VLM_CURL)
@@ -21,6 +23,7 @@ add_library(velmora::pcre2 ALIAS PkgConfig::VLM_PCRE2)
 add_library(velmora::sqlite ALIAS PkgConfig::VLM_SQLITE)
 add_library(velmora::freetype ALIAS PkgConfig::VLM_FREETYPE)
 add_library(velmora::lz4 ALIAS PkgConfig::VLM_LZ4)
+add_library(velmora::libzip ALIAS PkgConfig::VLM_LIBZIP)
 
 add_library(velmora_stb INTERFACE)
 target_include_directories(velmora_stb SYSTEM INTERFACE /usr/include/stb)

@@ -1,0 +1,78 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace Engine {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::pair<int, Debug::Listener>> listeners;
+    int nextToken = 1;
+    bool console = true;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+}  // namespace
+
+const char* Debug::TypeName(LogType type) {
+    switch (type) {
+        case LogType::Log: return "Log";
+        case LogType::Warning: return "Warning";
+        case LogType::Error: return "Error";
+    }
+    return "Log";
+}
+
+void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
+void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
+void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
+
+void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    auto& state = State();
+    std::vector<Listener> listeners;
+    bool console;
+    {
+        std::lock_guard lock(state.mutex);
+        console = state.console;
+        listeners.reserve(state.listeners.size());
+        for (auto& [token, listener] : state.listeners) listeners.push_back(listener);
+    }
+    if (console) {
+        static const char* const tags[] = {"[log]", "[warning]", "[error]"};
+        std::string line = fmt::format("{} {}\n", tags[static_cast<int>(type)], message);
+        if (!stackTrace.empty()) line += fmt::format("{}\n", stackTrace);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    if (listeners.empty()) return;
+    const std::string text(message), trace(stackTrace);
+    for (auto& listener : listeners) listener(text, trace, type);
+}
+
+int Debug::AddLogListener(Listener listener) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    int token = state.nextToken++;
+    state.listeners.emplace_back(token, std::move(listener));
+    return token;
+}
+
+void Debug::RemoveLogListener(int token) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    std::erase_if(state.listeners, [token](const auto& entry) { return entry.first == token; });
+}
+
+void Debug::SetConsoleOutput(bool enabled) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.console = enabled;
+}
+
+}  // namespace Engine
