@@ -5,9 +5,9 @@
 
 namespace Engine {
 
-const std::string& Application::platform() { return Platform::PlatformCode(); }
-const std::string& Application::version() { return Platform::Version(); }
-const std::string& Application::identifier() { return Platform::BundleId(); }
-bool Application::isPlaying() { return Runtime::IsPlaying(); }
+const std::string& Application::PlatformName() { return Platform::PlatformCode(); }
+const std::string& Application::Version() { return Platform::Version(); }
+const std::string& Application::Identifier() { return Platform::BundleId(); }
+bool Application::IsPlaying() { return Runtime::IsPlaying(); }
 
 }  // namespace Engine

@@ -27,10 +27,10 @@ class Application {
 public:
     static inline int targetFrameRate = -1;
     // From the platform profile.
-    static const std::string& platform();
-    static const std::string& version();
-    static const std::string& identifier();
-    static bool isPlaying();
+    static const std::string& PlatformName();
+    static const std::string& Version();
+    static const std::string& Identifier();
+    static bool IsPlaying();
 };
 
 }  // namespace Engine
