@@ -56,8 +56,6 @@ std::vector<std::string> FindNames(const O&... opts) {
     return out;
 }
 
-// Whether the engine object behind a weak handle still exists (lua_engine.cpp).
-bool InstanceAlive(const Box& box);
 ClassInfo& BeginClass(const std::type_info& type, const std::string& fullName, const ClassInfo*& slot);
 void AddBase(ClassInfo& cls, const ClassInfo* base, void* (*upcast)(void*));
 void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic);
@@ -70,7 +68,8 @@ template <typename T>
 class Class {
 public:
     explicit Class(const std::string& fullName) : cls_(Detail::BeginClass(typeid(T), fullName, Detail::ClassSlot<T>())) {
-        if constexpr (Detail::EngineObject<T>) cls_.alive = &Detail::InstanceAlive;
+        if constexpr (Detail::EngineObject<T>)
+            cls_.asObject = [](const void* p) -> const Object* { return static_cast<const T*>(p); };
     }
 
     // A class whose objects are copied into the userdata (vectors, colours).

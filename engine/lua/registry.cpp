@@ -75,11 +75,6 @@ bool ClassInfo::DerivesFrom(const ClassInfo* target) const {
     return std::any_of(bases.begin(), bases.end(), [&](const BaseLink& b) { return b.base->DerivesFrom(target); });
 }
 
-bool ClassInfo::IsWeak() const {
-    if (alive) return true;
-    return std::any_of(bases.begin(), bases.end(), [](const BaseLink& b) { return b.base->IsWeak(); });
-}
-
 ClassInfo& RegisterClass(const std::type_info& type, const std::string& fullName) {
     auto& r = TheRegistry();
     if (auto it = r.byType.find(type); it != r.byType.end()) {

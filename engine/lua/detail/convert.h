@@ -54,18 +54,16 @@ std::string DemangledName(const std::type_info& type);
 template <typename T, typename = void> struct Convert;
 template <typename T> using Bare = std::remove_cvref_t<T>;
 
-// ---- engine objects: anything with a process-unique instance id travels as a weak handle
+// ---- engine objects travel as weak handles
 template <typename T>
-concept EngineObject = requires(const T& t) {
-    { t.GetInstanceID() } -> std::convertible_to<uint32_t>;
-};
+concept EngineObject = std::is_base_of_v<Object, T>;
 
 template <typename T>
 concept SharedFromThis = requires(T& t) { t.weak_from_this(); };
 
 // ---- object plumbing (lua_objects.cpp)
 void PushObject(lua_State* L, const ClassInfo* cls, void* ptr, BoxKind kind, std::shared_ptr<void> owner,
-                uint32_t instanceId);
+                Object* object = nullptr);
 void* NewValueBox(lua_State* L, const ClassInfo* cls);  // storage for a copy; userdata pushed
 // The object at idx as target (after upcasts), or throws. Null for nil when allowNil.
 void* CheckObject(lua_State* L, int idx, const ClassInfo* target, bool allowNil);
@@ -101,14 +99,14 @@ void PushPointer(lua_State* L, T* p) {
     }
     if (!cls) ThrowUnbound(typeid(T));
     if constexpr (EngineObject<T>) {
-        PushObject(L, cls, ptr, BoxKind::Weak, nullptr, p->GetInstanceID());
+        PushObject(L, cls, ptr, BoxKind::Weak, nullptr, static_cast<Object*>(p));
     } else if constexpr (SharedFromThis<T>) {
         if (auto owner = p->weak_from_this().lock())
-            PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(owner, ptr), 0);
+            PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(owner, ptr));
         else
-            PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr, 0);
+            PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr);
     } else {
-        PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr, 0);
+        PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr);
     }
 }
 
@@ -361,7 +359,7 @@ struct Convert<std::shared_ptr<T>> {
                 ptr = const_cast<void*>(dynamic_cast<const void*>(p.get()));
             }
         }
-        PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(p, ptr), 0);
+        PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(p, ptr));
     }
     static int Score(lua_State* L, int idx) { return ScoreObject(L, idx, ClassSlot<Bare<T>>(), true); }
     static std::shared_ptr<T> Get(lua_State* L, int idx);
