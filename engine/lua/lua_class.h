@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/scene_object.h"
 #include "engine/lua/detail/invoke.h"
 
 namespace Engine::Lua {
@@ -68,8 +69,14 @@ template <typename T>
 class Class {
 public:
     explicit Class(const std::string& fullName) : cls_(Detail::BeginClass(typeid(T), fullName, Detail::ClassSlot<T>())) {
-        if constexpr (Detail::EngineObject<T>)
-            cls_.asObject = [](const void* p) -> const Object* { return static_cast<const T*>(p); };
+        if constexpr (requires(const T& t) { t.GetSceneObject()->GetName(); }) {
+            cls_.objectName = [](const void* p) -> std::string {
+                auto* owner = static_cast<const T*>(p)->GetSceneObject();
+                return owner ? owner->GetName() : std::string();
+            };
+        } else if constexpr (Detail::EngineObject<T>) {
+            cls_.objectName = [](const void* p) -> std::string { return static_cast<const T*>(p)->GetName(); };
+        }
     }
 
     // A class whose objects are copied into the userdata (vectors, colours).

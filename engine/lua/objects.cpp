@@ -239,7 +239,7 @@ int ToStringEntry(lua_State* L) {
         std::string s;
         if (!IsAlive(*box)) s = "null (destroyed " + box->cls->fullName + ")";
         else if (box->cls->toString) s = box->cls->toString(box->ptr);
-        else if (box->cls->asObject) s = box->cls->asObject(box->ptr)->GetName() + " (" + box->cls->fullName + ")";
+        else if (box->cls->objectName) s = box->cls->objectName(box->ptr) + " (" + box->cls->fullName + ")";
         else s = fmt::format("{}: {}", box->cls->fullName, box->ptr);
         CoreOf(L)->errorText = s;
         return 0;

@@ -72,8 +72,8 @@ struct ClassInfo {
     bool (*equalValues)(const void*, const void*) = nullptr;
     std::string (*toString)(const void*) = nullptr;
 
-    // Engine objects: the object behind a pointer of this class (for the name and tostring).
-    const Object* (*asObject)(const void*) = nullptr;
+    // Engine objects: the name tostring shows (a component shows its scene object's).
+    std::string (*objectName)(const void*) = nullptr;
     // Members looked up at run time (component fields of the type registry): pushes the value
     // (get) or assigns the value at the top (set); false when there is no such member.
     bool (*dynamicGet)(lua_State* L, const Box& box, const char* key) = nullptr;
