@@ -2,7 +2,13 @@
 // and the lifetimes of plain objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "engine/lua/lua.h"
 
@@ -135,7 +141,13 @@ void Bind() {
         .Field("x", &Vec2::x)
         .Field("y", &Vec2::y)
         .Method("Plus", [](const Vec2& a, const Vec2& b) { return a + b; })
-        .ToString([](const Vec2& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")"; });
+        .ToString([](const Vec2& v) {
+            std::string s = "(";
+            s += std::to_string(v.x);
+            s += ", ";
+            s += std::to_string(v.y);
+            return s + ")";
+        });
     Lua::Class<Registry>("TestGame.Registry")
         .StaticProperty("Instance", [] { return &Registry::Instance(); })
         .Method("Keep", &Registry::Keep);
@@ -326,6 +338,55 @@ TEST_F(LuaClasses, ForeignUserdataIsRefused) {
     EXPECT_NE(ErrorOf("CS.TestGame.Registry.Instance:Keep(io.stdout)").find("expected CS.TestGame.Counter, got userdata"),
               std::string::npos);
     EXPECT_NE(ErrorOf("CS.TestGame.Counter():Sum(CS.TestGame.Vec2())").find("got CS.TestGame.Vec2"), std::string::npos);
+}
+
+TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
+    Bind();
+    LuaEnv env;  // binds the engine core
+    const auto folder = std::filesystem::temp_directory_path() / ("velmora-annotations-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto files = Lua::WriteAnnotations(folder / "api");
+    auto read = [&](const std::string& name) {
+        std::ifstream f(folder / "api" / name);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    EXPECT_GE(files.size(), Lua::BoundClasses().size() + 1);
+    const std::string counter = read("TestGame.Counter.lua");
+    for (const char* line : {
+             "---@class CS.TestGame.Counter : CS.TestGame.Shapes.Shape\n",
+             "---@field Value integer\n",
+             "---@field id integer # read-only\n",
+             "---@field Alive integer # static, read-only\n",
+             "---@overload fun(start?: integer): CS.TestGame.Counter?\n",
+             "---@param a number\n---@param b number\n---@return number\n"
+             "---@overload fun(self: CS.TestGame.Counter, n: integer): integer\n"
+             "---@overload fun(self: CS.TestGame.Counter, a1: string): string\n"
+             "function Counter:Add(a, b) end\n",
+             "---@param by integer\n---@param times? integer\n",
+             "---@param a1 fun(a1: integer)\nfunction Counter:OnDone(a1) end\n",
+             "function Counter.Make(a1) end\n",
+             "CS.TestGame.Counter = Counter\n",
+         })
+        EXPECT_NE(counter.find(line), std::string::npos) << line << "\n--- in ---\n" << counter;
+    EXPECT_NE(read("TestGame.Kind.lua").find("---@enum CS.TestGame.Kind\nlocal Kind = {\n    KIND_NONE = 0,"), std::string::npos);
+    const std::string globals = read("CS.lua");
+    EXPECT_NE(globals.find("CS.TestGame = {}\nCS.TestGame.Shapes = {}\n"), std::string::npos) << globals;
+    EXPECT_NE(globals.find("function typeof(class) end"), std::string::npos);
+    // Engine core: keywords never become parameter names; registry fields are listed.
+    const std::string transform = read("Engine.Transform.lua");
+    EXPECT_NE(transform.find("function Transform:TransformPoint(local_) end"), std::string::npos) << transform;
+    EXPECT_NE(transform.find("---@field LocalPosition CS.Engine.Vector3\n"), std::string::npos);
+    EXPECT_NE(read("Engine.SceneObject.lua").find("---@overload fun(name?: string, parent?: CS.Engine.Transform?): CS.Engine.SceneObject?"),
+              std::string::npos);
+    // Every file is valid Lua.
+    for (auto& f : files) {
+        const std::string cmd = "luac5.4 -p '" + f.string() + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << f;
+    }
+    EXPECT_THROW(Lua::AnnotationsFor("No.Such.Class"), KeyNotFoundError);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
