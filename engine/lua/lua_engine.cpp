@@ -100,6 +100,27 @@ bool ComponentFieldSet(lua_State* L, const Box& box, const char* key) {
 }  // namespace
 }  // namespace Detail
 
+namespace {
+// A component type as scripts name it: typeof(CS.X), the class CS.X, or a registry name.
+struct TypeArg {
+    LuaValue value;
+};
+}  // namespace
+
+namespace Detail {
+template <>
+struct Convert<TypeArg> {
+    static int Score(lua_State* L, int idx) {
+        return lua_type(L, idx) == LUA_TSTRING ? 2 : Convert<TypeRef>::Score(L, idx);
+    }
+    static TypeArg Get(lua_State* L, int idx) {
+        if (!Score(L, idx)) Mismatch(L, idx, Name());
+        return TypeArg{LuaValue(L, idx)};
+    }
+    static std::string Name() { return "CS.Engine.Lua.Type|table|string"; }
+};
+}  // namespace Detail
+
 void BindTypeRef() {
     static const bool done = [] {
         Class<TypeRef>("Engine.Lua.Type")
@@ -161,7 +182,8 @@ struct TypeQuery {
     }
 };
 
-TypeQuery Query(const LuaValue& type) {
+TypeQuery Query(const TypeArg& arg) {
+    const LuaValue& type = arg.value;
     TypeQuery q;
     if (type.Is<std::string>()) {
         q.info = TypeRegistry::Find(type.As<std::string>());
@@ -305,7 +327,7 @@ void BindObjects() {
         .Base<Object>()
         .Property("SceneObject", &Component::GetSceneObject)
         .Property("Transform", &Component::GetTransform)
-        .Method("GetComponent", [](const Component& c, LuaValue type) { return FindOn(*c.GetSceneObject(), Query(type)); },
+        .Method("GetComponent", [](const Component& c, TypeArg type) { return FindOn(*c.GetSceneObject(), Query(type)); },
                 Names{"type"});
     auto& component = *const_cast<Detail::ClassInfo*>(Detail::ClassSlot<Component>());
     component.dynamicGet = &Detail::ComponentFieldGet;
@@ -362,30 +384,30 @@ void BindObjects() {
         .Property("ActiveInHierarchy", &SceneObject::ActiveInHierarchy)
         .Property("SceneName", [](const SceneObject& o) { return o.GetScene() ? o.GetScene()->Name() : std::string(); })
         .Method("SetActive", &SceneObject::SetActive, Names{"active"})
-        .Method("AddComponent", [](SceneObject& o, LuaValue type) {
+        .Method("AddComponent", [](SceneObject& o, TypeArg type) {
             TypeQuery q = Query(type);
             if (!q.info || !q.info->factory) throw ArgumentError("cannot add a component of this type: it has no factory");
             return o.AddComponent(*q.info);
         }, Names{"type"})
-        .Method("GetComponent", [](const SceneObject& o, LuaValue type) { return FindOn(o, Query(type)); }, Names{"type"})
-        .Method("GetComponents", [](const SceneObject& o, LuaValue type) {
+        .Method("GetComponent", [](const SceneObject& o, TypeArg type) { return FindOn(o, Query(type)); }, Names{"type"})
+        .Method("GetComponents", [](const SceneObject& o, TypeArg type) {
             std::vector<Component*> out;
             CollectOn(o, Query(type), out);
             return out;
         }, Names{"type"})
-        .Method("GetComponentInChildren", [](const SceneObject& o, LuaValue type, bool includeInactive) {
+        .Method("GetComponentInChildren", [](const SceneObject& o, TypeArg type, bool includeInactive) {
             const TypeQuery q = Query(type);
             Component* found = nullptr;
             VisitTree(o, includeInactive, [&](const SceneObject& x) { return (found = FindOn(x, q)) == nullptr; });
             return found;
         }, Defaults(false), Names{"type", "includeInactive"})
-        .Method("GetComponentsInChildren", [](const SceneObject& o, LuaValue type, bool includeInactive) {
+        .Method("GetComponentsInChildren", [](const SceneObject& o, TypeArg type, bool includeInactive) {
             const TypeQuery q = Query(type);
             std::vector<Component*> out;
             VisitTree(o, includeInactive, [&](const SceneObject& x) { CollectOn(x, q, out); return true; });
             return out;
         }, Defaults(false), Names{"type", "includeInactive"})
-        .Method("GetComponentInParent", [](const SceneObject& o, LuaValue type) -> Component* {
+        .Method("GetComponentInParent", [](const SceneObject& o, TypeArg type) -> Component* {
             const TypeQuery q = Query(type);
             for (Transform* t = o.GetTransform(); t; t = t->Parent())
                 if (Component* c = FindOn(*t->GetSceneObject(), q)) return c;

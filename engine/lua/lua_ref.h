@@ -44,7 +44,12 @@ public:
     void Push(lua_State* L) const;
 
 protected:
-    lua_State* Require(const char* what) const;  // the state, or throws when it is gone
+    // The state, or throws when the reference is empty or its environment is gone.
+    lua_State* Require(const char* what) const {
+        if (slot_ && slot_->core->L && !slot_->core->closing) return slot_->core->L;
+        return Unavailable(what);
+    }
+    [[noreturn]] lua_State* Unavailable(const char* what) const;
     std::shared_ptr<Lua::Detail::RefSlot> slot_;
 };
 

@@ -403,6 +403,13 @@ std::shared_ptr<T> Convert<std::shared_ptr<T>>::Get(lua_State* L, int idx) {
 // Calls the function (below its nargs arguments) in protected mode with a traceback; on error
 // restores the stack to below the function and throws LuaError. Leaves nresults (or all).
 void ProtectedCall(lua_State* L, int nargs, int nresults);
+// The same with the message handler already pushed at index handler (below the function):
+// the fast path of calls from C++. On error the stack is cut back to below the handler.
+int MessageHandler(lua_State* L);
+[[noreturn]] void ThrowCallError(lua_State* L, int handler, int rc);
+inline void CallWithHandler(lua_State* L, int handler, int nargs, int nresults) {
+    if (const int rc = lua_pcall(L, nargs, nresults, handler); rc != LUA_OK) ThrowCallError(L, handler, rc);
+}
 lua_State* MainState(lua_State* L);
 
 template <typename R, typename... A>
@@ -502,14 +509,16 @@ void LuaTable::ForEach(Fn&& fn) const {
 template <typename... Args>
 std::vector<LuaValue> LuaFunction::Call(const Args&... args) const {
     lua_State* L = Require("LuaFunction.Call");
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
     const int top = lua_gettop(L);
-    Push(L);
+    lua_pushcfunction(L, Lua::Detail::MessageHandler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
-    Lua::Detail::ProtectedCall(L, static_cast<int>(sizeof...(Args)), LUA_MULTRET);
+    Lua::Detail::CallWithHandler(L, top + 1, static_cast<int>(sizeof...(Args)), LUA_MULTRET);
     std::vector<LuaValue> results;
-    const int n = lua_gettop(L) - top;
+    const int n = lua_gettop(L) - top - 1;
     results.reserve(n);
-    for (int i = 1; i <= n; ++i) results.emplace_back(L, top + i);
+    for (int i = 2; i <= n + 1; ++i) results.emplace_back(L, top + i);
     lua_settop(L, top);
     return results;
 }
@@ -517,14 +526,18 @@ std::vector<LuaValue> LuaFunction::Call(const Args&... args) const {
 template <typename R, typename... Args>
 R LuaFunction::Invoke(const Args&... args) const {
     lua_State* L = Require("LuaFunction.Invoke");
+    if constexpr (sizeof...(Args) > 4) {
+        if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
+    }
     const int top = lua_gettop(L);
-    Push(L);
+    lua_pushcfunction(L, Lua::Detail::MessageHandler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
     if constexpr (std::is_void_v<R>) {
-        Lua::Detail::ProtectedCall(L, static_cast<int>(sizeof...(Args)), 0);
+        Lua::Detail::CallWithHandler(L, top + 1, static_cast<int>(sizeof...(Args)), 0);
         lua_settop(L, top);
     } else {
-        Lua::Detail::ProtectedCall(L, static_cast<int>(sizeof...(Args)), 1);
+        Lua::Detail::CallWithHandler(L, top + 1, static_cast<int>(sizeof...(Args)), 1);
         struct Restore {
             lua_State* L;
             int top;
