@@ -83,8 +83,11 @@ std::string ClassName() {
     return cls ? "CS." + cls->fullName : "userdata";
 }
 
-template <typename T>
-void PushPointer(lua_State* L, T* p) {
+template <typename CT>
+void PushPointer(lua_State* L, CT* cp) {
+    // Lua has no const: a const object handed to scripts is as writable as any other.
+    using T = std::remove_const_t<CT>;
+    T* p = const_cast<T*>(cp);
     if (!p) {
         lua_pushnil(L);
         return;

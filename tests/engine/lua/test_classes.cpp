@@ -390,3 +390,37 @@ TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
 }
 
 }  // namespace
+
+namespace {
+using namespace TestGame;
+
+TEST(LuaCoroutines, BoundCallsAndCallbacksWorkInsideCoroutines) {
+    Bind();
+    LuaEnv env;
+    auto r = env.DoString(R"(
+        local c = CS.TestGame.Counter(1)
+        local co = coroutine.create(function(step)
+            c:SetOnClick(nil, function(_, _, x, y) return x + y end)
+            step = coroutine.yield(c:Add(step))
+            return c:Click(step, 10), CS.TestGame.Registry.Instance:Keep(c)
+        end)
+        local _, first = coroutine.resume(co, 2)
+        local ok, second, kept = coroutine.resume(co, 5)
+        -- a callback that yields cannot cross the C++ frame: a clean error, not a crash
+        local bad = coroutine.create(function()
+            c:SetOnClick(nil, function() coroutine.yield() end)
+            return c:Click(1, 1)
+        end)
+        local badOk, badErr = coroutine.resume(bad)
+        return first, second, kept, badOk, badErr
+    )");
+    EXPECT_EQ(r[0].As<int>(), 3);
+    EXPECT_EQ(r[1].As<int>(), 15);
+    EXPECT_EQ(r[2].As<int>(), 3);
+    EXPECT_FALSE(r[3].As<bool>());
+    EXPECT_NE(r[4].As<std::string>().find("attempt to yield"), std::string::npos) << r[4].As<std::string>();
+    Registry::Instance().kept.reset();
+    EXPECT_EQ(lua_gettop(env.State()), 0);
+}
+
+}  // namespace
