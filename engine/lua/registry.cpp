@@ -16,9 +16,10 @@ struct Registry {
     std::unordered_map<std::string, ClassInfo*> byName;
 };
 
+// Never destroyed: environments closed during static destruction still read their classes.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 }  // namespace

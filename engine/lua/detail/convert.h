@@ -451,6 +451,15 @@ T LuaValue::As() const {
 }
 
 namespace Lua::Detail {
+// Puts the stack back to where it was, however the scope is left.
+struct StackRestore {
+    lua_State* L;
+    int top;
+    explicit StackRestore(lua_State* l) : L(l), top(lua_gettop(l)) {}
+    ~StackRestore() { lua_settop(L, top); }
+    StackRestore(const StackRestore&) = delete;
+    StackRestore& operator=(const StackRestore&) = delete;
+};
 void PushTableGet(lua_State* L, int tableIdx);  // [key] -> [value], honouring metamethods
 void RawTableSet(lua_State* L, int tableIdx);   // [key, value] -> []
 }
@@ -458,15 +467,10 @@ void RawTableSet(lua_State* L, int tableIdx);   // [key, value] -> []
 template <typename T, typename K>
 T LuaTable::Get(const K& key) const {
     lua_State* L = Require("LuaTable.Get");
-    const int top = lua_gettop(L);
-    struct Restore {
-        lua_State* L;
-        int top;
-        ~Restore() { lua_settop(L, top); }
-    } restore{L, top};
+    Lua::Detail::StackRestore restore(L);
     Push(L);
     Lua::Detail::Convert<Lua::Detail::Bare<K>>::Push(L, key);
-    Lua::Detail::PushTableGet(L, top + 1);
+    Lua::Detail::PushTableGet(L, restore.top + 1);
     try {
         return Lua::Detail::Convert<Lua::Detail::Bare<T>>::Get(L, -1);
     } catch (const Lua::Detail::ArgTypeError& e) {
@@ -477,12 +481,11 @@ T LuaTable::Get(const K& key) const {
 template <typename K, typename V>
 void LuaTable::Set(const K& key, const V& value) const {
     lua_State* L = Require("LuaTable.Set");
-    const int top = lua_gettop(L);
+    Lua::Detail::StackRestore restore(L);
     Push(L);
     Lua::Detail::Convert<Lua::Detail::Bare<K>>::Push(L, key);
     Lua::Detail::Convert<Lua::Detail::Bare<V>>::Push(L, value);
-    Lua::Detail::RawTableSet(L, top + 1);
-    lua_settop(L, top);
+    Lua::Detail::RawTableSet(L, restore.top + 1);
 }
 
 template <typename K>
@@ -493,16 +496,11 @@ LuaFunction LuaTable::GetFunction(const K& key) const {
 template <typename Fn>
 void LuaTable::ForEach(Fn&& fn) const {
     lua_State* L = Require("LuaTable.ForEach");
-    const int top = lua_gettop(L);
-    struct Restore {
-        lua_State* L;
-        int top;
-        ~Restore() { lua_settop(L, top); }
-    } restore{L, top};
+    Lua::Detail::StackRestore restore(L);
     Push(L);
     if (lua_type(L, -1) != LUA_TTABLE) return;
     lua_pushnil(L);
-    while (lua_next(L, top + 1)) {
+    while (lua_next(L, restore.top + 1)) {
         LuaValue k(L, -2), v(L, -1);
         lua_pop(L, 1);
         fn(k, v);
@@ -513,16 +511,15 @@ template <typename... Args>
 std::vector<LuaValue> LuaFunction::Call(const Args&... args) const {
     lua_State* L = Require("LuaFunction.Call");
     if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
-    const int top = lua_gettop(L);
+    Lua::Detail::StackRestore restore(L);
     lua_pushcfunction(L, Lua::Detail::MessageHandler);
     lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
-    Lua::Detail::CallWithHandler(L, top + 1, static_cast<int>(sizeof...(Args)), LUA_MULTRET);
+    Lua::Detail::CallWithHandler(L, restore.top + 1, static_cast<int>(sizeof...(Args)), LUA_MULTRET);
     std::vector<LuaValue> results;
-    const int n = lua_gettop(L) - top - 1;
+    const int n = lua_gettop(L) - restore.top - 1;
     results.reserve(n);
-    for (int i = 2; i <= n + 1; ++i) results.emplace_back(L, top + i);
-    lua_settop(L, top);
+    for (int i = 2; i <= n + 1; ++i) results.emplace_back(L, restore.top + i);
     return results;
 }
 
@@ -532,20 +529,14 @@ R LuaFunction::Invoke(const Args&... args) const {
     if constexpr (sizeof...(Args) > 4) {
         if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
     }
-    const int top = lua_gettop(L);
+    Lua::Detail::StackRestore restore(L);
     lua_pushcfunction(L, Lua::Detail::MessageHandler);
     lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
     if constexpr (std::is_void_v<R>) {
-        Lua::Detail::CallWithHandler(L, top + 1, static_cast<int>(sizeof...(Args)), 0);
-        lua_settop(L, top);
+        Lua::Detail::CallWithHandler(L, restore.top + 1, static_cast<int>(sizeof...(Args)), 0);
     } else {
-        Lua::Detail::CallWithHandler(L, top + 1, static_cast<int>(sizeof...(Args)), 1);
-        struct Restore {
-            lua_State* L;
-            int top;
-            ~Restore() { lua_settop(L, top); }
-        } restore{L, top};
+        Lua::Detail::CallWithHandler(L, restore.top + 1, static_cast<int>(sizeof...(Args)), 1);
         try {
             return Lua::Detail::Convert<Lua::Detail::Bare<R>>::Get(L, -1);
         } catch (const Lua::Detail::ArgTypeError& e) {
