@@ -314,9 +314,16 @@ void BindMath() {
         .ToString([](const Color& c) { return fmt::format("RGBA({:.3f}, {:.3f}, {:.3f}, {:.3f})", c.r, c.g, c.b, c.a); });
 }
 
+const Object& NamedObject(const Object& o) {
+    if (auto* c = dynamic_cast<const Component*>(&o); c && c->GetSceneObject()) return *c->GetSceneObject();
+    return o;
+}
+
 void BindObjects() {
     Class<Object>("Engine.Object")
-        .Property("Name", [](const Object& o) { return o.GetName(); }, [](Object& o, std::string n) { o.SetName(std::move(n)); })
+        // A component's name is its scene object's, as scripts expect.
+        .Property("Name", [](const Object& o) { return NamedObject(o).GetName(); },
+                  [](Object& o, std::string n) { const_cast<Object&>(NamedObject(o)).SetName(std::move(n)); })
         .Method("GetInstanceID", &Object::GetInstanceID)
         .Static("Destroy", [](Object* o) { if (o) Object::Destroy(o); })
         .Static("DestroyImmediate", [](Object* o) { if (o) Object::DestroyImmediate(o); })

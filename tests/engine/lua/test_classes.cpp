@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/lua/lua.h"
+#include "lua_fixture.h"
 
 using namespace Engine;
 
@@ -158,28 +159,12 @@ void Bind() {
 namespace {
 using namespace TestGame;
 
-class LuaClasses : public ::testing::Test {
+class LuaClasses : public LuaTesting::ScriptTest {
 protected:
     void SetUp() override {
         Bind();
         Registry::Instance().kept.reset();
     }
-    void TearDown() override { EXPECT_EQ(lua_gettop(env.State()), 0) << "stack leaked"; }
-    template <typename T = LuaValue>
-    T Eval(const std::string& code) {
-        auto r = env.DoString(code);
-        if constexpr (std::is_same_v<T, void>) return;
-        else return r.empty() ? LuaValue().As<T>() : r[0].As<T>();
-    }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code);
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "(no error)";
-    }
-    LuaEnv env;
 };
 
 TEST_F(LuaClasses, ConstructorsMethodsAndProperties) {

@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
+#include "lua_fixture.h"
 
 using namespace Engine;
 
@@ -43,7 +44,7 @@ VELMORA_DEFINE_TYPE(Marker, "LuaTest.Marker") { type.Field("weight", &Marker::we
 namespace {
 using LuaTest::Spinner;
 
-class LuaEngine : public ::testing::Test {
+class LuaEngine : public LuaTesting::ScriptTest {
 protected:
     void SetUp() override {
         static bool bound = [] {
@@ -55,25 +56,10 @@ protected:
         Runtime::UseSimulatedClock(0.25);
     }
     void TearDown() override {
-        EXPECT_EQ(lua_gettop(env.State()), 0) << "stack leaked";
+        ScriptTest::TearDown();
         env.Close();
         Runtime::Reset();
     }
-    template <typename T = LuaValue>
-    T Eval(const std::string& code) {
-        auto r = env.DoString(code);
-        if constexpr (std::is_same_v<T, void>) return;
-        else return r.empty() ? LuaValue().As<T>() : r[0].As<T>();
-    }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code);
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "(no error)";
-    }
-    LuaEnv env;
 };
 
 TEST_F(LuaEngine, DestroyedObjectsTestAsNullAndRefuseCalls) {
@@ -83,6 +69,7 @@ TEST_F(LuaEngine, DestroyedObjectsTestAsNullAndRefuseCalls) {
     EXPECT_FALSE(Eval<bool>("return CS.Engine.Object.IsNull(hero)"));
     EXPECT_EQ(Eval<std::string>("return hero.Name"), "Hero");
     EXPECT_EQ(Eval<std::string>("return tostring(hero)"), "Hero (Engine.SceneObject)");
+    EXPECT_EQ(Eval<std::string>("heroTransform.Name = 'Knight' return hero.Name"), "Knight");
     SceneObject::DestroyImmediate(o);
     EXPECT_TRUE(Eval<bool>("return CS.Engine.Object.IsNull(hero) and VelmoraLua.IsNull(heroTransform)"));
     EXPECT_TRUE(Eval<bool>("return VelmoraLua.IsNull(nil) and not VelmoraLua.IsNull({})"));
