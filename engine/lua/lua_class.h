@@ -60,6 +60,7 @@ std::vector<std::string> FindNames(const O&... opts) {
 ClassInfo& BeginClass(const std::type_info& type, const std::string& fullName, const ClassInfo*& slot);
 void AddBase(ClassInfo& cls, const ClassInfo* base, void* (*upcast)(void*));
 void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic);
+void AddConstructor(ClassInfo& cls, std::unique_ptr<Callable> c);
 void AddProperty(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> getter,
                  std::unique_ptr<Callable> setter, bool isStatic);
 void AddEnumerator(ClassInfo& cls, const std::string& name, int64_t value);
@@ -115,10 +116,10 @@ public:
     Class& Constructor(const O&... opts) {
         if (cls_.isValue) {
             auto value = [](A... a) { return T(std::forward<A>(a)...); };
-            cls_.constructors.push_back(Detail::MakeStatic(value, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+            Detail::AddConstructor(cls_, Detail::MakeStatic(value, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         } else {
             auto make = [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); };
-            cls_.constructors.push_back(Detail::MakeStatic(make, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+            Detail::AddConstructor(cls_, Detail::MakeStatic(make, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         }
         return *this;
     }
@@ -126,7 +127,7 @@ public:
     // A factory: any callable returning the new object (pointer, shared_ptr or value).
     template <typename F, typename... O>
     Class& Factory(F fn, const O&... opts) {
-        cls_.constructors.push_back(Detail::MakeStatic(std::move(fn), Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+        Detail::AddConstructor(cls_, Detail::MakeStatic(std::move(fn), Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         return *this;
     }
 

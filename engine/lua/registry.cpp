@@ -133,9 +133,24 @@ void AddBase(ClassInfo& cls, const ClassInfo* base, void* (*upcast)(void*)) {
     cls.bases.push_back({base, upcast});
 }
 
-void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic) {
-    cls.AddMember(name, MemberKind::Method, isStatic).overloads.push_back(std::move(c));
+namespace {
+// Binding the same signature again replaces it, so running a binding twice changes nothing.
+void AddOrReplace(std::vector<std::unique_ptr<Callable>>& overloads, std::unique_ptr<Callable> c) {
+    for (auto& o : overloads) {
+        if (o->isMethod == c->isMethod && o->sig.params == c->sig.params && o->sig.minArgs == c->sig.minArgs) {
+            o = std::move(c);
+            return;
+        }
+    }
+    overloads.push_back(std::move(c));
 }
+}  // namespace
+
+void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic) {
+    AddOrReplace(cls.AddMember(name, MemberKind::Method, isStatic).overloads, std::move(c));
+}
+
+void AddConstructor(ClassInfo& cls, std::unique_ptr<Callable> c) { AddOrReplace(cls.constructors, std::move(c)); }
 
 void AddProperty(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> getter,
                  std::unique_ptr<Callable> setter, bool isStatic) {

@@ -416,9 +416,8 @@ inline void CallWithHandler(lua_State* L, int handler, int nargs, int nresults) 
 lua_State* MainState(lua_State* L);
 
 template <typename R, typename... A>
-void Convert<std::function<R(A...)>>::Push(lua_State* L, const std::function<R(A...)>& fn) {
-    lua_pushnil(L);  // C++ callables are not handed to scripts
-    (void)fn;
+void Convert<std::function<R(A...)>>::Push(lua_State*, const std::function<R(A...)>&) {
+    static_assert(sizeof(R*) == 0, "C++ callables are not handed to scripts; bind a method instead");
 }
 
 }  // namespace Engine::Lua::Detail

@@ -306,6 +306,18 @@ TEST_F(LuaClasses, TheSameObjectKeepsOneIdentity) {
     EXPECT_TRUE(Eval<bool>("local t = {} t[a] = 1 return t[b] == 1"));
 }
 
+TEST_F(LuaClasses, BindingTwiceChangesNothing) {
+    Lua::Class<Counter>("TestGame.Counter")
+        .Constructor<int>(Lua::Defaults(0), Lua::Names{"start"})
+        .Method("Add", static_cast<int (Counter::*)(int)>(&Counter::Add), Lua::Names{"n"});
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter(1):Add(5)"), 6);
+    EXPECT_NE(ErrorOf("CS.TestGame.Counter():Add(true)").find("Add(a: number, b: number): number | Add(n: integer): integer | "
+                                                             "Add(a1: string): string"),
+              std::string::npos);
+    EXPECT_THROW(Lua::Class<Shape>("TestGame.Other"), InvalidOperationError);   // one name per type
+    EXPECT_THROW(Lua::Class<Vec2>("TestGame.Counter"), InvalidOperationError);  // one type per name
+}
+
 TEST_F(LuaClasses, TypeofAndTheClassList) {
     EXPECT_EQ(Eval<std::string>("return typeof(CS.TestGame.Counter).FullName"), "TestGame.Counter");
     EXPECT_TRUE(Eval<bool>("return typeof(CS.TestGame.Counter) == typeof(CS.TestGame.Counter)"));
