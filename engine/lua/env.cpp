@@ -159,6 +159,16 @@ bool LuaRef::RawEquals(const LuaRef& other) const {
     return eq;
 }
 
+const void* LuaRef::Identity() const {
+    lua_State* L = State();
+    if (!L) return nullptr;
+    Push(L);
+    const int t = lua_type(L, -1);
+    const void* p = t == LUA_TTABLE || t == LUA_TFUNCTION || t == LUA_TUSERDATA || t == LUA_TTHREAD ? lua_topointer(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return p;
+}
+
 void LuaRef::Push(lua_State* L) const {
     if (!slot_ || !State()) {
         lua_pushnil(L);

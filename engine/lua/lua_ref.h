@@ -37,6 +37,9 @@ public:
     void Release() { slot_.reset(); }
     // Whether both refer to the same Lua value (raw equality).
     bool RawEquals(const LuaRef& other) const;
+    // The address of a table, function, userdata or thread (null for other values): a key for
+    // C++ maps of script objects, valid while the value lives.
+    const void* Identity() const;
 
     // The state this value lives in, or null once the environment closed.
     lua_State* State() const { return slot_ && !slot_->core->closing ? slot_->core->L : nullptr; }

@@ -63,6 +63,9 @@ TEST(LuaEnv, TablesReadThroughMetamethodsAndWriteRaw) {
     env.Global().Set("created", created);
     EXPECT_EQ(env.DoString("return created.x")[0].As<int>(), 5);
     EXPECT_TRUE(env.GetTable("created").RawEquals(created));
+    EXPECT_EQ(env.GetTable("created").Identity(), created.Identity());
+    EXPECT_NE(created.Identity(), peer.Identity());
+    EXPECT_EQ(LuaValue().Identity(), nullptr);
     EXPECT_TRUE(env.GetTable("nothing").IsNil());
     EXPECT_TRUE(env.GetTable("print").IsNil());
     EXPECT_THROW(created.Set(LuaValue(), 1), ArgumentNullError);
