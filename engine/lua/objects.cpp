@@ -211,9 +211,10 @@ int NewIndexEntry(lua_State* L) {
 
 int GcEntry(lua_State* L) {
     if (Box* box = ToBox(L, 1)) {
+        // Unmarked first: a finalized userdata that a script resurrects is no longer ours.
+        box->magic = nullptr;
         if (box->kind == BoxKind::Value && box->cls->destroyValue) box->cls->destroyValue(box->ptr);
         box->~Box();
-        box->magic = nullptr;
     }
     return 0;
 }
@@ -551,8 +552,13 @@ void PushObject(lua_State* L, const ClassInfo* cls, void* ptr, BoxKind kind, std
     EnvCore* core = CoreOf(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->objectCache);
     lua_rawgetp(L, -1, ptr);
-    // A weak box of a destroyed object whose address came back is not the new object's box.
-    if (Box* b = ToBox(L, -1); b && b->cls == cls && b->kind == kind && (kind != BoxKind::Weak || b->handle.Get() == object)) {
+    // A weak box of a destroyed object whose address came back is not the new object's box;
+    // a borrowed push of an object Lua already shares reuses the shared box.
+    Box* b = ToBox(L, -1);
+    const bool reuse = b && b->cls == cls && b->ptr == ptr &&
+                       (kind == BoxKind::Weak ? b->kind == kind && b->handle.Get() == object
+                                              : b->kind == kind || (kind == BoxKind::Borrowed && b->kind == BoxKind::Shared));
+    if (reuse) {
         lua_remove(L, -2);
         return;
     }

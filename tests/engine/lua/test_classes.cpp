@@ -304,6 +304,8 @@ TEST_F(LuaClasses, TheSameObjectKeepsOneIdentity) {
     env.Global().Set("b", c);
     EXPECT_TRUE(Eval<bool>("return rawequal(a, b)"));
     EXPECT_TRUE(Eval<bool>("local t = {} t[a] = 1 return t[b] == 1"));
+    env.Global().Set("raw", c.get());  // the same object by raw pointer: the shared userdata again
+    EXPECT_TRUE(Eval<bool>("return rawequal(a, raw)"));
 }
 
 TEST_F(LuaClasses, BindingTwiceChangesNothing) {
