@@ -1,0 +1,99 @@
+#include "engine/files/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "engine/core/errors.h"
+
+namespace Engine::Files {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int error) {
+    throw IOError(what + " '" + path.string() + "': " + std::strerror(error));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    std::string name(1, '.');
+    name += path.filename().string();
+    name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return path.parent_path() / name;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+    auto parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+}  // namespace
+
+void SyncDirectory(const std::filesystem::path& dir) {
+    Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0) Fail("Cannot open folder", dir, errno);
+    if (::fsync(fd.Get()) != 0 && errno != EINVAL) Fail("Cannot flush folder", dir, errno);
+}
+
+void WriteAllBytesAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const auto temporary = TemporaryNameFor(path);
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) Fail("Cannot create", temporary, errno);
+    auto discard = [&](const std::string& what, int error) {
+        ::close(fd.Release());
+        ::unlink(temporary.c_str());
+        Fail(what, temporary, error);
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            discard("Cannot write", errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.Get()) != 0) discard("Cannot flush", errno);
+    if (::close(fd.Release()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        Fail("Cannot close", temporary, error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        Fail("Cannot replace", path, error);
+    }
+    SyncDirectory(FolderOf(path));
+}
+
+void WriteAllTextAtomic(const std::filesystem::path& path, std::string_view text) {
+    WriteAllBytesAtomic(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+void ReplaceFileAtomic(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot move to", to, errno);
+    SyncDirectory(FolderOf(to));
+}
+
+}  // namespace Engine::Files

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "framework/hotfix/version_records.h"
+#include "tests/support/http_test_server.h"
+
+using namespace Game::Hotfix;
+using VelmoraTest::ReadFile;
+using VelmoraTest::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Patch(const std::string& args) {
+    return VelmoraTest::Run(std::string(VELMORA_BIN_DIR) + "/velmora-patch --quiet " + args + " >/dev/null 2>&1");
+}
+
+class PatchToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(v1 / "config.abws", "config v1");
+        WriteFile(v1 / "lua/main.abws", "lua v1");
+        WriteFile(v1 / "ui.abws", "ui");
+        WriteFile(v1 / "ui.abws.manifest", "skipped");
+        WriteFile(v1 / "ResVersion.json", "skipped");
+        fs::copy(v1, v2, fs::copy_options::recursive);
+        WriteFile(v2 / "config.abws", "config v2, longer");
+        WriteFile(v2 / "lua/main.abws", "lua v2");
+    }
+    std::string Args(const fs::path& tree, const fs::path& res, const std::string& version) const {
+        return "--tree '" + tree.string() + "' --resources '" + res.string() + "' --res-version " + version + " --app-version 1.0.0";
+    }
+    VelmoraTest::TempDir dir;
+    fs::path v1 = dir.Path() / "build1", v2 = dir.Path() / "build2", tree = dir.Path() / "tree";
+};
+
+TEST_F(PatchToolTest, PublishesChangedFilesUnderTheirVersion) {
+    ASSERT_EQ(Patch(Args(tree, v1, "220413.1141")), 0);
+    ASSERT_EQ(Patch(Args(tree, v2, "220501.0900")), 0);
+
+    auto versions = ParseAssetVersions(ReadFile(tree / "VersionList.json"));
+    ASSERT_EQ(versions.versionList.size(), 1u);
+    EXPECT_EQ(versions.versionList[0].platform, 11);
+    ASSERT_EQ(versions.versionList[0].appVersions.size(), 1u);
+    EXPECT_EQ(versions.versionList[0].appVersions[0].resVersions, (std::vector<std::string>{"220413.1141", "220501.0900"}));
+
+    auto files = ParseVersionFiles(ReadFile(tree / "Android/1.0.0/220501.0900/VersionFile.json"));
+    std::map<std::string, FileMD5Info> byName;
+    for (auto& f : files.fileList) byName[f.name] = f;
+    ASSERT_EQ(byName.size(), 3u);  // the manifest and the local record are not published
+    EXPECT_EQ(byName["config.abws"].version, "220501.0900");
+    EXPECT_EQ(byName["config.abws"].size, 17);
+    EXPECT_EQ(byName["lua/main.abws"].version, "220501.0900");
+    EXPECT_EQ(byName["ui.abws"].version, "220413.1141");
+    EXPECT_EQ(files.fileSize, 17 + 6 + 2);
+
+    EXPECT_EQ(ReadFile(tree / "Android/1.0.0/220501.0900/lua/main.abws"), "lua v2");
+    EXPECT_FALSE(fs::exists(tree / "Android/1.0.0/220501.0900/ui.abws"));
+    EXPECT_EQ(ReadFile(tree / "Android/1.0.0/220413.1141/ui.abws"), "ui");
+}
+
+TEST_F(PatchToolTest, IsDeterministic) {
+    const auto other = dir.Path() / "tree2";
+    for (const auto& t : {tree, other}) {
+        ASSERT_EQ(Patch(Args(t, v1, "220413.1141")), 0);
+        ASSERT_EQ(Patch(Args(t, v2, "220501.0900")), 0);
+    }
+    for (const char* f : {"VersionList.json", "Android/1.0.0/220413.1141/VersionFile.json", "Android/1.0.0/220501.0900/VersionFile.json"})
+        EXPECT_EQ(ReadFile(tree / f), ReadFile(other / f)) << f;
+}
+
+TEST_F(PatchToolTest, RefusesBadInputAndLeavesTheTreeAsItWas) {
+    ASSERT_EQ(Patch(Args(tree, v1, "220413.1141")), 0);
+    const auto list = ReadFile(tree / "VersionList.json");
+    EXPECT_NE(Patch(Args(tree, v2, "220413.1141")), 0);  // not newer
+    EXPECT_NE(Patch(Args(tree, v2, "2205")), 0);
+    EXPECT_NE(Patch(Args(tree, dir.Path() / "absent", "220601.0000")), 0);
+    EXPECT_NE(Patch(Args(tree, v2, "220601.0000") + " --platform 3"), 0);
+    EXPECT_EQ(ReadFile(tree / "VersionList.json"), list);
+}
+
+TEST_F(PatchToolTest, SignaturesVerifyWithTheOpensslTool) {
+    auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
+    ASSERT_EQ(Patch(Args(tree, v1, "220413.1141") + " --sign-key '" + priv + "'"), 0);
+    for (const char* f : {"VersionList.json", "Android/1.0.0/220413.1141/VersionFile.json"}) {
+        const auto file = (tree / f).string();
+        EXPECT_EQ(fs::file_size(file + ".sig"), 64u);
+        EXPECT_EQ(VelmoraTest::Run("openssl pkeyutl -verify -pubin -inkey '" + pub + "' -rawin -in '" + file + "' -sigfile '" +
+                                   file + ".sig' >/dev/null 2>&1"),
+                  0)
+            << f;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "tools/patch/patch_builder.h"
+
+#include <map>
+
+#include "engine/core/errors.h"
+#include "engine/crypto/signature.h"
+#include "engine/files/atomic_file.h"
+#include "engine/files/file_io.h"
+#include "framework/hotfix/asset_updater_config.h"
+#include "framework/hotfix/asset_utilities.h"
+#include "framework/hotfix/version_records.h"
+
+namespace Velmora::Patch {
+namespace fs = std::filesystem;
+using namespace Game::Hotfix;
+
+namespace {
+
+void WriteRecord(const fs::path& path, const std::string& text, const std::string& privateKeyPem) {
+    fs::create_directories(path.parent_path());
+    if (!privateKeyPem.empty()) {
+        auto signature = Engine::Crypto::SignEd25519(
+            privateKeyPem, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        Engine::Files::WriteAllBytesAtomic(path.string() + ".sig", signature);
+    }
+    Engine::Files::WriteAllTextAtomic(path, text);
+}
+
+PlatformAppVersion& FindOrAddApp(AssetVersions& versions, int platform, const std::string& appVersion,
+                                 const std::string& appUrl) {
+    PlatformVersions* entry = nullptr;
+    for (auto& p : versions.versionList)
+        if (p.platform == platform) entry = &p;  // the last match, as the client picks
+    if (!entry) {
+        versions.versionList.push_back({platform, {}});
+        entry = &versions.versionList.back();
+    }
+    for (auto& app : entry->appVersions)
+        if (app.version == appVersion) {
+            if (!appUrl.empty()) app.appUrl = appUrl;
+            return app;
+        }
+    entry->appVersions.push_back({appUrl, appVersion, {}});
+    return entry->appVersions.back();
+}
+
+}  // namespace
+
+PatchSummary BuildPatch(const PatchOptions& options, const std::function<void(int, int, const std::string&, bool)>& progress) {
+    if (!AssetUtilities::IsResVersion(options.resVersion))
+        throw Engine::ArgumentError("resource version \"" + options.resVersion + "\" is not of the form yyMMdd.HHmm");
+    if (options.appVersion.empty() || !AssetUtilities::IsSafeRelativeName(options.appVersion) ||
+        options.appVersion.find('/') != std::string::npos)
+        throw Engine::ArgumentError("application version \"" + options.appVersion + "\" cannot name a folder");
+    if (AssetUtilities::GetPlatformFolder(options.platform).empty())
+        throw Engine::ArgumentError("platform code " + std::to_string(options.platform) + " has no platform folder (11 or 8)");
+    if (!fs::is_directory(options.resources))
+        throw Engine::DirectoryNotFoundError("Source directory not found: " + fs::absolute(options.resources).string());
+
+    const fs::path listPath = options.tree / std::string(AssetUpdaterConfig::VersionListFileName);
+    AssetVersions versions;
+    if (fs::exists(listPath)) versions = ParseAssetVersions(Engine::Files::ReadAllText(listPath));
+    auto& app = FindOrAddApp(versions, options.platform, options.appVersion, options.appUrl);
+
+    std::map<std::string, FileMD5Info> previous;
+    if (!app.resVersions.empty()) {
+        const auto& last = app.resVersions.back();
+        if (!AssetUtilities::CompareResVersion(last, options.resVersion))
+            throw Engine::ArgumentError("resource version " + options.resVersion + " is not newer than the published " + last);
+        const auto previousFile = options.tree / AssetUtilities::GetVersionFilePath(options.platform, options.appVersion, last) /
+                                  std::string(AssetUpdaterConfig::VersionFileName);
+        for (auto& file : ParseVersionFiles(Engine::Files::ReadAllText(previousFile)).fileList) previous[file.name] = file;
+    }
+
+    std::vector<std::pair<fs::path, std::string>> sources;
+    for (const auto& path : AssetUtilities::GetFiles(options.resources)) {
+        auto name = AssetUtilities::ReplacePath(fs::relative(path, options.resources).generic_string());
+        if (name == AssetUpdaterConfig::ResVersionFileName || name.ends_with(".manifest") || name.ends_with(".meta")) continue;
+        if (!AssetUtilities::IsSafeRelativeName(name)) throw Engine::ArgumentError("file name cannot be published: " + name);
+        sources.emplace_back(path, std::move(name));
+    }
+
+    const fs::path versionFolder =
+        options.tree / AssetUtilities::GetVersionFilePath(options.platform, options.appVersion, options.resVersion);
+    VersionFiles files;
+    PatchSummary summary;
+    long long total = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto& [path, name] = sources[i];
+        const auto size = fs::file_size(path);
+        if (size > INT32_MAX) throw Engine::ArgumentError("file too large for the version file: " + name);
+        FileMD5Info info{name, static_cast<int32_t>(size), AssetUtilities::CalculateMD5(path), options.resVersion};
+        auto old = previous.find(name);
+        const bool changed = old == previous.end() || old->second.md5 != info.md5 || old->second.size != info.size;
+        if (!changed) {
+            info.version = old->second.version;
+        } else {
+            const auto target = versionFolder / name;
+            fs::create_directories(target.parent_path());
+            Engine::Files::WriteAllBytesAtomic(target, Engine::Files::ReadAllBytes(path));
+            ++summary.changed;
+            summary.changedBytes += static_cast<long long>(size);
+        }
+        total += static_cast<long long>(size);
+        files.fileList.push_back(std::move(info));
+        if (progress) progress(static_cast<int>(i + 1), static_cast<int>(sources.size()), name, changed);
+    }
+    summary.files = static_cast<int>(files.fileList.size());
+    files.fileSize = static_cast<int32_t>(std::min<long long>(total, INT32_MAX));
+
+    WriteRecord(versionFolder / std::string(AssetUpdaterConfig::VersionFileName), ToJson(files), options.privateKeyPem);
+    app.resVersions.push_back(options.resVersion);
+    WriteRecord(listPath, ToJson(versions), options.privateKeyPem);
+    return summary;
+}
+
+}  // namespace Velmora::Patch
