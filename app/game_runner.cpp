@@ -73,6 +73,7 @@ int RunGame(const RunOptions& options) {
     Engine::Debug::Log(std::string("velmora: starting ") +
                        (settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
     Engine::SceneManager::LoadScene("Main");
+    Engine::SceneManager::ProcessPendingLoad();  // before the first frame
     if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
     if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
 
