@@ -8,6 +8,8 @@
 #include "app/demo_scene.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/lua/lua_engine.h"
+#include "engine/lua/lua_registry.h"
 
 namespace {
 
@@ -50,6 +52,15 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-step", options.fixedStep, "advance every frame by exactly this many seconds")
         ->check(CLI::NonNegativeNumber);
+    std::string annotationsFolder;
+    auto* annotations = app.add_subcommand("lua-annotations", "write Lua language-server annotation files for every bound class");
+    annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();
     CLI11_PARSE(app, argc, argv);
+    if (*annotations) {
+        Engine::Lua::BindEngineCore();
+        auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
+        std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
+        return 0;
+    }
     return Run(options);
 }
