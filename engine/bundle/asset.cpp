@@ -1,0 +1,113 @@
+#include "engine/bundle/asset.h"
+
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/errors.h"
+
+namespace Engine {
+
+std::vector<AssetTypeInfo> BuiltinAssetTypes();
+
+namespace {
+
+struct TypeTable {
+    TypeTable() {
+        for (auto& info : BuiltinAssetTypes()) types[info.tag] = std::move(info);
+    }
+    std::mutex mutex;
+    std::map<uint32_t, AssetTypeInfo> types;
+};
+
+TypeTable& Types() {
+    static TypeTable table;
+    return table;
+}
+
+}  // namespace
+
+std::string Asset::GetTypeName() const {
+    const AssetTypeInfo* info = AssetTypes::Find(m_typeTag);
+    return info ? info->name : TypeTagText(m_typeTag);
+}
+
+void Asset::Release() {
+    if (m_unloaded) return;
+    m_unloaded = true;
+    OnRelease();
+}
+
+AudioClip::AudioClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), kTypeTag), m_bytes(std::move(bytes)) {
+    const auto& b = m_bytes;
+    auto u16 = [&](size_t i) { return static_cast<uint32_t>(b[i] | b[i + 1] << 8); };
+    auto u32 = [&](size_t i) { return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<uint32_t>(b[i + 3]) << 24; };
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+        return;
+    size_t pos = 12;
+    uint32_t blockAlign = 0;
+    while (pos + 8 <= b.size()) {
+        const std::string id(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4);
+        const uint64_t size = u32(pos + 4);
+        const size_t body = pos + 8;
+        if (size > b.size() - body) break;
+        if (id == "fmt " && size >= 16) {
+            m_channels = static_cast<int>(u16(body + 2));
+            m_frequency = static_cast<int>(u32(body + 4));
+            blockAlign = u16(body + 12);
+        } else if (id == "data" && blockAlign > 0) {
+            m_samples = static_cast<int64_t>(size / blockAlign);
+        }
+        pos = body + static_cast<size_t>(size) + (size & 1);
+    }
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
+    std::vector<std::string> names;
+    for (const auto& [name, info] : m_bundles) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllDependencies(const std::string& bundle) const {
+    auto it = m_bundles.find(bundle);
+    return it == m_bundles.end() ? std::vector<std::string>{} : it->second.all;
+}
+
+std::vector<std::string> AssetBundleManifest::GetDirectDependencies(const std::string& bundle) const {
+    auto it = m_bundles.find(bundle);
+    return it == m_bundles.end() ? std::vector<std::string>{} : it->second.direct;
+}
+
+std::string AssetBundleManifest::Serialize(const std::map<std::string, BundleInfo>& bundles,
+                                           const std::map<std::string, std::string>& scenes) {
+    nlohmann::ordered_json j;
+    j["bundles"] = nlohmann::ordered_json::object();
+    for (const auto& [name, info] : bundles) j["bundles"][name] = {{"dependencies", info.direct}, {"all", info.all}};
+    j["scenes"] = nlohmann::ordered_json::object();
+    for (const auto& [scene, bundle] : scenes) j["scenes"][scene] = bundle;
+    return j.dump(1, '\t');
+}
+
+void AssetTypes::Register(AssetTypeInfo info) {
+    auto& table = Types();
+    std::lock_guard lock(table.mutex);
+    const uint32_t tag = info.tag;
+    table.types[tag] = std::move(info);
+}
+
+const AssetTypeInfo* AssetTypes::Find(uint32_t tag) {
+    auto& table = Types();
+    std::lock_guard lock(table.mutex);
+    auto it = table.types.find(tag);
+    return it == table.types.end() ? nullptr : &it->second;
+}
+
+const AssetTypeInfo* AssetTypes::FindByName(const std::string& name) {
+    auto& table = Types();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [tag, info] : table.types)
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
+}  // namespace Engine

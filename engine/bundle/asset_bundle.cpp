@@ -1,0 +1,402 @@
+#include "engine/bundle/asset_bundle.h"
+
+#include <algorithm>
+#include <lz4.h>
+
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/core/threads.h"
+
+namespace Engine {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    PackageResolver resolver;
+    std::vector<std::weak_ptr<AssetBundle>> loaded;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string BundleNameOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/!\\") == std::string::npos ? 0 : path.find_last_of("/!\\") + 1);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+void Forget(const AssetBundle* bundle) {
+    auto& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.loaded, [bundle](const std::weak_ptr<AssetBundle>& w) {
+        auto b = w.lock();
+        return !b || b.get() == bundle;
+    });
+}
+
+}  // namespace
+
+// ---- requests ------------------------------------------------------------------------------
+
+bool AssetBundleCreateRequest::IsDone() { return m_done.load(); }
+float AssetBundleCreateRequest::Progress() { return m_done.load() ? 1.0f : m_progress.load(); }
+
+std::shared_ptr<AssetBundle> AssetBundleCreateRequest::GetAssetBundle() {
+    if (!m_done.load()) return nullptr;
+    std::lock_guard lock(m_mutex);
+    return m_bundle;
+}
+
+void AssetBundleCreateRequest::Complete() {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_done.load(); });
+}
+
+void AssetBundleCreateRequest::Finish(std::shared_ptr<AssetBundle> bundle, std::string error) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bundle = std::move(bundle);
+        m_error = std::move(error);
+        m_done.store(true);
+    }
+    m_cv.notify_all();
+}
+
+bool AssetBundleRequest::IsDone() {
+    if (m_finished) return true;
+    if (!m_workerDone.load()) return false;
+    return FinishOnMainThread();
+}
+
+float AssetBundleRequest::Progress() {
+    if (m_finished) return 1.0f;
+    if (m_slots.empty()) return m_workerDone.load() ? 1.0f : 0.0f;
+    return static_cast<float>(m_loaded.load()) / static_cast<float>(m_slots.size());
+}
+
+bool AssetBundleRequest::FinishOnMainThread() {
+    for (auto& slot : m_slots) {
+        if (!slot.needsMainThread) continue;
+        try {
+            slot.asset = m_bundle->Decode(slot.entry, std::move(slot.bytes));
+        } catch (const std::exception& e) {
+            Debug::LogError("Failed to load asset " + m_bundle->GetToc().entries[slot.entry].name + ": " + e.what());
+        }
+        slot.needsMainThread = false;
+    }
+    for (auto& slot : m_slots)
+        if (slot.asset) m_assets.push_back(slot.asset);
+    m_finished = true;
+    return true;
+}
+
+std::shared_ptr<Asset> AssetBundleRequest::GetAsset() {
+    if (!IsDone() || m_slots.empty()) return nullptr;
+    return m_slots.front().asset;
+}
+
+const std::vector<std::shared_ptr<Asset>>& AssetBundleRequest::GetAllAssets() {
+    static const std::vector<std::shared_ptr<Asset>> none;
+    return IsDone() ? m_assets : none;
+}
+
+void AssetBundleRequest::Complete() {
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_workerDone.load(); });
+    }
+    IsDone();
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+void AssetBundle::SetPackageResolver(PackageResolver resolver) {
+    auto& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.resolver = std::move(resolver);
+}
+
+bool AssetBundle::SplitPackagePath(const std::string& path, std::string& package, std::string& entry) {
+    static const std::string kScheme = "jar:file://";
+    if (path.compare(0, kScheme.size(), kScheme) != 0) return false;
+    const auto bang = path.find("!/", kScheme.size());
+    if (bang == std::string::npos) return false;
+    package = path.substr(kScheme.size(), bang - kScheme.size());
+    entry = path.substr(bang + 2);
+    return true;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint64_t offset, std::atomic<float>* progress) {
+    FileWindow window{path, 0, -1};
+    std::string package, entry;
+    if (SplitPackagePath(path, package, entry)) {
+        PackageResolver resolver;
+        {
+            auto& r = TheRegistry();
+            std::lock_guard lock(r.mutex);
+            resolver = r.resolver;
+        }
+        if (!resolver) throw IOError("no package reader is set up for '" + path + "'");
+        auto found = resolver(package, entry);
+        if (!found) throw FileNotFoundError("package entry not found: '" + path + "'");
+        window = *found;
+    }
+    auto file = ReadOnlyFile::Open(window.path);
+    const int64_t fileSize = file->Size();
+    const int64_t windowSize = window.size < 0 ? fileSize - window.offset : window.size;
+    if (window.offset < 0 || window.offset > fileSize || windowSize < 0 || windowSize > fileSize - window.offset)
+        throw FormatError("'" + path + "': the entry lies outside its file");
+    if (offset > static_cast<uint64_t>(windowSize)) throw FormatError("'" + path + "': offset beyond the end of the file");
+    const uint64_t available = static_cast<uint64_t>(windowSize) - offset;
+    const uint64_t base = static_cast<uint64_t>(window.offset) + offset;
+    if (progress) progress->store(0.1f);
+
+    uint8_t head[kBundleHeaderSize];
+    if (available < kBundleHeaderSize) throw FormatError("'" + path + "': bundle header truncated");
+    file->ReadAt(static_cast<int64_t>(base), head, kBundleHeaderSize);
+    const BundleHeader header = ParseBundleHeader(head, sizeof head);
+    if (header.bundleSize > available) throw FormatError("'" + path + "': bundle is larger than its file");
+    if (progress) progress->store(0.3f);
+    std::vector<uint8_t> toc(header.tocSize);
+    file->ReadAt(static_cast<int64_t>(base + kBundleHeaderSize), toc.data(), static_cast<int64_t>(toc.size()));
+
+    auto bundle = std::shared_ptr<AssetBundle>(new AssetBundle());
+    bundle->m_toc = ParseBundleToc(header, toc.data(), toc.size(), available);
+    bundle->m_name = BundleNameOf(entry.empty() ? path : entry);
+    bundle->m_path = path;
+    bundle->m_offset = base;
+    bundle->m_file = std::move(file);
+    for (const auto& e : bundle->m_toc.entries) bundle->m_lowerNames.push_back(LowerAscii(e.name));
+    bundle->m_cache.resize(bundle->m_toc.entries.size());
+    {
+        auto& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        r.loaded.push_back(bundle);
+    }
+    if (progress) progress->store(0.9f);
+    return bundle;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::Open(const std::string& path, uint64_t offset) {
+    return OpenWith(path, offset, nullptr);
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, uint64_t offset) {
+    try {
+        return OpenWith(path, offset, nullptr);
+    } catch (const std::exception& e) {
+        Debug::LogError("Unable to open bundle '" + path + "': " + e.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path, uint64_t offset) {
+    auto request = std::make_shared<AssetBundleCreateRequest>();
+    WorkerPool::Run([request, path, offset] {
+        try {
+            request->Finish(OpenWith(path, offset, &request->m_progress), {});
+        } catch (const std::exception& e) {
+            Debug::LogError("Unable to open bundle '" + path + "': " + e.what());
+            request->Finish(nullptr, e.what());
+        }
+    });
+    return request;
+}
+
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+    auto& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    std::vector<std::shared_ptr<AssetBundle>> result;
+    for (const auto& w : r.loaded)
+        if (auto b = w.lock()) result.push_back(std::move(b));
+    return result;
+}
+
+size_t AssetBundle::UnloadUnusedAssets() {
+    size_t freed = 0;
+    // Freeing an asset can free what it held (a sprite's texture): repeat until nothing moves.
+    for (bool again = true; again;) {
+        again = false;
+        for (const auto& bundle : GetAllLoadedAssetBundles()) {
+            std::lock_guard lock(bundle->m_mutex);
+            for (auto& slot : bundle->m_cache) {
+                if (slot && slot.use_count() == 1) {
+                    slot.reset();
+                    ++freed;
+                    again = true;
+                }
+            }
+        }
+    }
+    return freed;
+}
+
+AssetBundle::~AssetBundle() { Forget(this); }
+
+// ---- assets --------------------------------------------------------------------------------
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : m_toc.entries)
+        if (names.empty() || names.back() != e.name) names.push_back(e.name);
+    return names;
+}
+
+bool AssetBundle::Contains(const std::string& name) const { return FindEntry(name, 0).has_value(); }
+
+std::optional<size_t> AssetBundle::FindEntry(const std::string& name, uint32_t typeTag) const {
+    const std::string lower = LowerAscii(name);
+    std::optional<size_t> folded;
+    for (size_t i = 0; i < m_toc.entries.size(); ++i) {
+        const auto& e = m_toc.entries[i];
+        if (typeTag != 0 && e.typeTag != typeTag) continue;
+        if (e.name == name) return i;
+        if (!folded && m_lowerNames[i] == lower) folded = i;
+    }
+    return folded;
+}
+
+std::vector<size_t> AssetBundle::EntriesOf(uint32_t typeTag) const {
+    std::vector<size_t> result;
+    for (size_t i = 0; i < m_toc.entries.size(); ++i)
+        if (typeTag == 0 || m_toc.entries[i].typeTag == typeTag) result.push_back(i);
+    return result;
+}
+
+std::vector<uint8_t> AssetBundle::ReadBody(size_t index) const {
+    std::shared_ptr<ReadOnlyFile> file;
+    {
+        std::lock_guard lock(m_mutex);
+        file = m_file;
+    }
+    const auto& e = m_toc.entries[index];
+    if (!file) throw InvalidOperationError("bundle " + m_name + " was unloaded");
+    std::vector<uint8_t> stored(e.storedSize);
+    file->ReadAt(static_cast<int64_t>(m_offset + e.offset), stored.data(), static_cast<int64_t>(stored.size()));
+    if (!(e.flags & kBundleAssetFlagLz4)) return stored;
+    std::vector<uint8_t> bytes(e.size);
+    if (e.storedSize > static_cast<uint64_t>(INT32_MAX)) throw FormatError("asset " + e.name + ": compressed body too large");
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()), reinterpret_cast<char*>(bytes.data()),
+                                      static_cast<int>(stored.size()), static_cast<int>(bytes.size()));
+    if (n < 0 || static_cast<uint64_t>(n) != e.size) throw FormatError("asset " + e.name + ": corrupt compressed body");
+    return bytes;
+}
+
+std::shared_ptr<Asset> AssetBundle::Cached(size_t index) {
+    std::lock_guard lock(m_mutex);
+    return m_cache[index];
+}
+
+std::shared_ptr<Asset> AssetBundle::Decode(size_t index, std::vector<uint8_t> bytes) {
+    const auto& e = m_toc.entries[index];
+    const AssetTypeInfo* info = AssetTypes::Find(e.typeTag);
+    if (!info) throw FormatError("asset " + e.name + ": unknown type " + TypeTagText(e.typeTag));
+    AssetDecodeContext ctx{e.name, bytes, *this};
+    auto asset = info->decode(ctx);
+    if (!asset) throw FormatError("asset " + e.name + ": decoder gave nothing");
+    std::lock_guard lock(m_mutex);
+    if (m_unloaded.load()) return asset;
+    if (!m_cache[index]) m_cache[index] = asset;
+    return m_cache[index];
+}
+
+std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& name, uint32_t typeTag) {
+    const auto index = FindEntry(name, typeTag);
+    if (!index) return nullptr;
+    if (auto cached = Cached(*index)) return cached;
+    try {
+        return Decode(*index, ReadBody(*index));
+    } catch (const std::exception& e) {
+        Debug::LogError("Failed to load asset " + name + " from bundle " + m_name + ": " + e.what());
+        return nullptr;
+    }
+}
+
+std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(uint32_t typeTag) {
+    std::vector<std::shared_ptr<Asset>> result;
+    for (size_t index : EntriesOf(typeTag)) {
+        std::shared_ptr<Asset> asset = Cached(index);
+        if (!asset) {
+            try {
+                asset = Decode(index, ReadBody(index));
+            } catch (const std::exception& e) {
+                Debug::LogError("Failed to load asset " + m_toc.entries[index].name + " from bundle " + m_name + ": " + e.what());
+            }
+        }
+        if (asset) result.push_back(std::move(asset));
+    }
+    return result;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> entries) {
+    auto request = std::make_shared<AssetBundleRequest>();
+    request->m_bundle = shared_from_this();
+    for (size_t index : entries) request->m_slots.push_back({index, {}, nullptr, false});
+    WorkerPool::Run([request] {
+        auto& bundle = *request->m_bundle;
+        for (auto& slot : request->m_slots) {
+            try {
+                slot.asset = bundle.Cached(slot.entry);
+                if (!slot.asset) {
+                    std::vector<uint8_t> bytes = bundle.ReadBody(slot.entry);
+                    const AssetTypeInfo* info = AssetTypes::Find(bundle.m_toc.entries[slot.entry].typeTag);
+                    if (info && info->mainThreadOnly) {
+                        slot.bytes = std::move(bytes);
+                        slot.needsMainThread = true;
+                    } else {
+                        slot.asset = bundle.Decode(slot.entry, std::move(bytes));
+                    }
+                }
+            } catch (const std::exception& e) {
+                Debug::LogError("Failed to load asset " + bundle.m_toc.entries[slot.entry].name + " from bundle " +
+                                bundle.m_name + ": " + e.what());
+            }
+            request->m_loaded.fetch_add(1);
+        }
+        {
+            std::lock_guard lock(request->m_mutex);
+            request->m_workerDone.store(true);
+        }
+        request->m_cv.notify_all();
+    });
+    return request;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(const std::string& name, uint32_t typeTag) {
+    const auto index = FindEntry(name, typeTag);
+    if (!index) {
+        auto request = std::make_shared<AssetBundleRequest>();
+        request->m_bundle = shared_from_this();
+        request->m_workerDone.store(true);
+        return request;
+    }
+    return StartAsync({*index});
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(uint32_t typeTag) { return StartAsync(EntriesOf(typeTag)); }
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+    std::vector<std::shared_ptr<Asset>> released;
+    {
+        std::lock_guard lock(m_mutex);
+        m_unloaded.store(true);
+        released.swap(m_cache);
+        m_cache.assign(m_toc.entries.size(), nullptr);
+        m_file.reset();
+    }
+    if (unloadAllLoadedObjects)
+        for (auto& asset : released)
+            if (asset) asset->Release();
+    Forget(this);
+}
+
+}  // namespace Engine

@@ -1,0 +1,113 @@
+// Decoders of the built-in asset types.
+#include <nlohmann/json.hpp>
+// Private copy of the decoder: static functions keep it from clashing with other users.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "engine/bundle/asset.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/core/errors.h"
+
+namespace Engine {
+namespace {
+
+using Json = nlohmann::json;
+
+Json ParseJson(const AssetDecodeContext& ctx) {
+    try {
+        return Json::parse(ctx.bytes.begin(), ctx.bytes.end());
+    } catch (const Json::exception& e) {
+        throw FormatError("asset " + ctx.name + ": " + e.what());
+    }
+}
+
+template <typename F>
+auto Reading(const AssetDecodeContext& ctx, F&& f) {
+    try {
+        return f();
+    } catch (const Json::exception& e) {
+        throw FormatError("asset " + ctx.name + ": " + e.what());
+    }
+}
+
+std::shared_ptr<Asset> DecodeTexture(AssetDecodeContext& ctx) {
+    if (ctx.bytes.size() > static_cast<size_t>(INT32_MAX)) throw FormatError("asset " + ctx.name + ": image too large");
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(ctx.bytes.data(), static_cast<int>(ctx.bytes.size()), &w, &h, &channels) ||
+        static_cast<int64_t>(w) * h > (1 << 26))
+        throw FormatError("asset " + ctx.name + ": not a readable image");
+    stbi_uc* pixels = stbi_load_from_memory(ctx.bytes.data(), static_cast<int>(ctx.bytes.size()), &w, &h, &channels, 4);
+    if (!pixels) throw FormatError("asset " + ctx.name + ": " + stbi_failure_reason());
+    std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return std::make_shared<Texture2D>(ctx.name, w, h, std::move(rgba));
+}
+
+std::shared_ptr<Asset> DecodeSprite(AssetDecodeContext& ctx) {
+    const Json j = ParseJson(ctx);
+    return Reading(ctx, [&]() -> std::shared_ptr<Asset> {
+        const std::string textureName = j.at("texture").get<std::string>();
+        auto texture = ctx.bundle.LoadAsset<Texture2D>(textureName);
+        if (!texture) throw FormatError("sprite " + ctx.name + ": texture " + textureName + " is not in the bundle");
+        SpriteRect rect{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+        if (j.contains("rect")) {
+            const auto r = j.at("rect").get<std::vector<float>>();
+            if (r.size() != 4) throw FormatError("sprite " + ctx.name + ": rect needs 4 numbers");
+            rect = {r[0], r[1], r[2], r[3]};
+        }
+        std::vector<float> pivot{0.5f, 0.5f};
+        if (j.contains("pivot")) pivot = j.at("pivot").get<std::vector<float>>();
+        if (pivot.size() != 2) throw FormatError("sprite " + ctx.name + ": pivot needs 2 numbers");
+        return std::make_shared<Sprite>(ctx.name, std::move(texture), rect, pivot[0], pivot[1]);
+    });
+}
+
+std::shared_ptr<Asset> DecodeMaterial(AssetDecodeContext& ctx) {
+    const Json j = ParseJson(ctx);
+    return Reading(ctx, [&]() -> std::shared_ptr<Asset> {
+        auto material = std::make_shared<Material>(ctx.name, j.at("shader").get<std::string>());
+        if (j.contains("keywords")) material->Keywords() = j.at("keywords").get<std::vector<std::string>>();
+        if (j.contains("renderQueue")) material->SetRenderQueue(j.at("renderQueue").get<int>());
+        if (j.contains("properties")) {
+            for (const auto& [key, value] : j.at("properties").items()) {
+                if (value.is_number()) material->Properties()[key] = value.get<float>();
+                else if (value.is_string()) material->Properties()[key] = value.get<std::string>();
+                else material->Properties()[key] = value.get<std::vector<float>>();
+            }
+        }
+        return material;
+    });
+}
+
+std::shared_ptr<Asset> DecodeManifest(AssetDecodeContext& ctx) {
+    const Json j = ParseJson(ctx);
+    return Reading(ctx, [&]() -> std::shared_ptr<Asset> {
+        std::map<std::string, AssetBundleManifest::BundleInfo> bundles;
+        for (const auto& [name, info] : j.at("bundles").items())
+            bundles[name] = {info.at("dependencies").get<std::vector<std::string>>(), info.at("all").get<std::vector<std::string>>()};
+        std::map<std::string, std::string> scenes;
+        if (j.contains("scenes"))
+            for (const auto& [scene, bundle] : j.at("scenes").items()) scenes[scene] = bundle.get<std::string>();
+        return std::make_shared<AssetBundleManifest>(ctx.name, std::move(bundles), std::move(scenes));
+    });
+}
+
+}  // namespace
+
+std::vector<AssetTypeInfo> BuiltinAssetTypes() {
+    std::vector<AssetTypeInfo> types;
+    types.push_back({TextAsset::kTypeTag, "TextAsset", false,
+                     [](AssetDecodeContext& c) { return std::make_shared<TextAsset>(c.name, std::move(c.bytes)); }});
+    types.push_back({Texture2D::kTypeTag, "Texture2D", false, DecodeTexture});
+    types.push_back({Sprite::kTypeTag, "Sprite", false, DecodeSprite});
+    types.push_back({Material::kTypeTag, "Material", false, DecodeMaterial});
+    types.push_back({AudioClip::kTypeTag, "AudioClip", false,
+                     [](AssetDecodeContext& c) { return std::make_shared<AudioClip>(c.name, std::move(c.bytes)); }});
+    types.push_back({Font::kTypeTag, "Font", false,
+                     [](AssetDecodeContext& c) { return std::make_shared<Font>(c.name, std::move(c.bytes)); }});
+    types.push_back({AssetBundleManifest::kTypeTag, "AssetBundleManifest", false, DecodeManifest});
+    return types;
+}
+
+}  // namespace Engine

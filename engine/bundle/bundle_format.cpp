@@ -1,0 +1,84 @@
+#include "engine/bundle/bundle_format.h"
+
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "engine/core/errors.h"
+
+namespace Engine {
+namespace {
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint64_t Get64(const uint8_t* p) { return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32; }
+
+}  // namespace
+
+std::string TypeTagText(uint32_t tag) {
+    std::string s(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((tag >> (8 * i)) & 0xFF);
+        s[i] = (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+BundleHeader ParseBundleHeader(const uint8_t* data, size_t size) {
+    if (size < kBundleHeaderSize) throw FormatError("bundle header truncated");
+    if (std::memcmp(data, kBundleMagic, 4) != 0) throw FormatError("not an engine bundle (bad magic)");
+    BundleHeader h;
+    h.version = Get16(data + 4);
+    h.flags = Get16(data + 6);
+    h.assetCount = Get32(data + 8);
+    h.tocSize = Get32(data + 12);
+    h.bundleSize = Get64(data + 16);
+    if (h.version != kBundleVersion) throw FormatError("unsupported bundle version " + std::to_string(h.version));
+    if (h.bundleSize < kBundleHeaderSize || h.tocSize > h.bundleSize - kBundleHeaderSize)
+        throw FormatError("table of contents exceeds the bundle");
+    return h;
+}
+
+BundleToc ParseBundleToc(const BundleHeader& header, const uint8_t* toc, size_t tocSize, uint64_t available) {
+    if (header.bundleSize > available) throw FormatError("bundle is larger than its file");
+    if (tocSize != header.tocSize) throw FormatError("table of contents truncated");
+    constexpr size_t kFixed = 4 + 4 + 8 + 8 + 8;
+    // Every entry takes at least 2 + 1 + kFixed bytes: a count beyond that cannot be honest.
+    if (header.assetCount > tocSize / (3 + kFixed)) throw FormatError("asset count exceeds the table of contents");
+    BundleToc result;
+    result.header = header;
+    result.entries.reserve(header.assetCount);
+    const uint64_t dataStart = kBundleHeaderSize + static_cast<uint64_t>(header.tocSize);
+    std::set<std::pair<std::string, uint32_t>> seen;
+    size_t pos = 0;
+    for (uint32_t i = 0; i < header.assetCount; ++i) {
+        if (tocSize - pos < 2) throw FormatError("table of contents truncated");
+        const size_t nameLength = Get16(toc + pos);
+        pos += 2;
+        if (nameLength == 0) throw FormatError("asset " + std::to_string(i) + " has an empty name");
+        if (tocSize - pos < nameLength + kFixed) throw FormatError("table of contents truncated");
+        BundleTocEntry e;
+        e.name.assign(reinterpret_cast<const char*>(toc + pos), nameLength);
+        pos += nameLength;
+        e.typeTag = Get32(toc + pos);
+        e.flags = Get32(toc + pos + 4);
+        e.offset = Get64(toc + pos + 8);
+        e.storedSize = Get64(toc + pos + 16);
+        e.size = Get64(toc + pos + 24);
+        pos += kFixed;
+        if (e.name.find('\0') != std::string::npos) throw FormatError("asset name holds a zero byte");
+        if ((e.flags & ~kBundleAssetFlagLz4) != 0) throw FormatError("asset " + e.name + ": unknown flags");
+        if (e.offset < dataStart || e.offset > header.bundleSize || e.storedSize > header.bundleSize - e.offset)
+            throw FormatError("asset " + e.name + " lies outside the bundle");
+        if (e.size > kBundleMaxAssetSize) throw FormatError("asset " + e.name + " is too large");
+        if (!(e.flags & kBundleAssetFlagLz4) && e.storedSize != e.size)
+            throw FormatError("asset " + e.name + ": stored size differs from size");
+        if (!seen.emplace(e.name, e.typeTag).second)
+            throw FormatError("asset " + e.name + " of type " + TypeTagText(e.typeTag) + " appears twice");
+        result.entries.push_back(std::move(e));
+    }
+    if (pos != tocSize) throw FormatError("table of contents has trailing bytes");
+    return result;
+}
+
+}  // namespace Engine

@@ -1,0 +1,331 @@
+// Class bindings: constructors, members, bases, enums, overloads, defaults, callbacks, errors
+// and the lifetimes of plain objects.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/lua/lua.h"
+
+using namespace Engine;
+
+namespace TestGame {
+
+enum class Kind { KIND_NONE = 0, KIND_BUILDING = 1, KIND_BLOCK = -1 };
+
+struct Tracker {
+    static inline int alive = 0;
+    static inline int destructorsRun = 0;
+};
+
+class Shape {
+public:
+    virtual ~Shape() = default;
+    virtual std::string Describe() const { return "shape"; }
+    int Sides() const { return sides; }
+    int sides = 0;
+};
+
+class Counter : public Shape {
+public:
+    explicit Counter(int start = 0) : value_(start) { ++Tracker::alive; }
+    ~Counter() override { --Tracker::alive; }
+    double Add(double a, double b) { return a + b + value_; }
+    int Add(int a) { return value_ += a; }
+    std::string Add(const std::string& s) { return s + "!"; }
+    int Step(int by, int times) { return value_ += by * times; }
+    int Value() const { return value_; }
+    void SetValue(int v) { value_ = v; }
+    Kind GetKind() const { return kind_; }
+    void SetKind(Kind k) { kind_ = k; }
+    std::string Describe() const override { return "counter"; }
+    void Fail(const std::string& why) {
+        struct Guard {
+            ~Guard() { ++Tracker::destructorsRun; }
+        } guard;
+        throw InvalidOperationError(why);
+    }
+    // Calls back into Lua: self value, a function and a parameter, like the pointer callbacks.
+    void SetOnClick(LuaValue self, LuaFunction fn, LuaValue param) {
+        clickSelf_ = self;
+        clickFn_ = fn;
+        clickParam_ = param;
+    }
+    int Click(int x, int y) { return clickFn_.Invoke<int>(clickSelf_, clickParam_, x, y); }
+    void OnDone(std::function<void(int)> done) { done_ = std::move(done); }
+    void Finish(int code) {
+        if (done_) done_(code);
+    }
+    std::vector<int> Range(int n) const {
+        std::vector<int> out;
+        for (int i = 1; i <= n; ++i) out.push_back(i);
+        return out;
+    }
+    int Sum(const std::vector<int>& v) const {
+        int s = 0;
+        for (int x : v) s += x;
+        return s;
+    }
+    std::shared_ptr<Counter> Clone() const { return std::make_shared<Counter>(value_); }
+    const int id = 77;
+    std::string label = "none";
+
+private:
+    int value_;
+    Kind kind_ = Kind::KIND_NONE;
+    LuaValue clickSelf_, clickParam_;
+    LuaFunction clickFn_;
+    std::function<void(int)> done_;
+};
+
+struct Vec2 {
+    float x = 0, y = 0;
+    bool operator==(const Vec2&) const = default;
+    Vec2 operator+(const Vec2& o) const { return {x + o.x, y + o.y}; }
+};
+
+class Registry {
+public:
+    static Registry& Instance() {
+        static Registry r;
+        return r;
+    }
+    std::shared_ptr<Counter> kept;
+    int Keep(std::shared_ptr<Counter> c) {
+        kept = std::move(c);
+        return kept ? kept->Value() : -1;
+    }
+};
+
+void Bind() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Lua::Enum<Kind>("TestGame.Kind")
+        .Value("KIND_NONE", Kind::KIND_NONE)
+        .Value("KIND_BUILDING", Kind::KIND_BUILDING)
+        .Value("KIND_BLOCK", Kind::KIND_BLOCK);
+    Lua::Class<Shape>("TestGame.Shapes.Shape")
+        .Method("Describe", &Shape::Describe)
+        .Property("Sides", &Shape::Sides);
+    Lua::Class<Counter>("TestGame.Counter")
+        .Base<Shape>()
+        .Constructor<int>(Lua::Defaults(0), Lua::Names{"start"})
+        .Method("Add", static_cast<double (Counter::*)(double, double)>(&Counter::Add), Lua::Names{"a", "b"})
+        .Method("Add", static_cast<int (Counter::*)(int)>(&Counter::Add), Lua::Names{"n"})
+        .Method("Add", static_cast<std::string (Counter::*)(const std::string&)>(&Counter::Add))
+        .Method("Step", &Counter::Step, Lua::Defaults(1), Lua::Names{"by", "times"})
+        .Method("Fail", &Counter::Fail)
+        .Method("SetOnClick", &Counter::SetOnClick, Lua::Defaults(LuaValue()))
+        .Method("Click", &Counter::Click)
+        .Method("OnDone", &Counter::OnDone)
+        .Method("Finish", &Counter::Finish)
+        .Method("Range", &Counter::Range)
+        .Method("Sum", &Counter::Sum)
+        .Method("Clone", &Counter::Clone)
+        .Method("Twice", [](Counter& c) { return c.Value() * 2; })
+        .Property("Value", &Counter::Value, &Counter::SetValue)
+        .Property("Kind", &Counter::GetKind, &Counter::SetKind)
+        .ReadOnly("id", &Counter::id)
+        .Field("label", &Counter::label)
+        .Static("Make", [](int v) { return std::make_shared<Counter>(v); })
+        .StaticProperty("Alive", [] { return Tracker::alive; });
+    Lua::Class<Vec2>("TestGame.Vec2")
+        .ValueType()
+        .Constructor<float, float>(Lua::Defaults(0.f, 0.f))
+        .Field("x", &Vec2::x)
+        .Field("y", &Vec2::y)
+        .Method("Plus", [](const Vec2& a, const Vec2& b) { return a + b; })
+        .ToString([](const Vec2& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")"; });
+    Lua::Class<Registry>("TestGame.Registry")
+        .StaticProperty("Instance", [] { return &Registry::Instance(); })
+        .Method("Keep", &Registry::Keep);
+}
+
+}  // namespace TestGame
+
+namespace {
+using namespace TestGame;
+
+class LuaClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Bind();
+        Registry::Instance().kept.reset();
+    }
+    void TearDown() override { EXPECT_EQ(lua_gettop(env.State()), 0) << "stack leaked"; }
+    template <typename T = LuaValue>
+    T Eval(const std::string& code) {
+        auto r = env.DoString(code);
+        if constexpr (std::is_same_v<T, void>) return;
+        else return r.empty() ? LuaValue().As<T>() : r[0].As<T>();
+    }
+    std::string ErrorOf(const std::string& code) {
+        try {
+            env.DoString(code);
+        } catch (const LuaError& e) {
+            return e.Message();
+        }
+        return "(no error)";
+    }
+    LuaEnv env;
+};
+
+TEST_F(LuaClasses, ConstructorsMethodsAndProperties) {
+    EXPECT_EQ(Eval<double>("local c = CS.TestGame.Counter(10) return c:Add(1, 2)"), 13.0);
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() c.Value = 4 return c.Value + c:Twice()"), 12);
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter(3).id"), 77);
+    EXPECT_EQ(Eval<std::string>("local c = CS.TestGame.Counter() c.label = 'x' return c.label"), "x");
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter.Make(5).Value"), 5);
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter(2):Clone().Value"), 2);
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter():Sum({1, 2, 3})"), 6);
+    EXPECT_EQ(Eval<int>("return #CS.TestGame.Counter():Range(4)"), 4);
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Registry.Instance:Keep(CS.TestGame.Counter(9))"), 9);
+    EXPECT_EQ(Eval<std::string>("return tostring(CS.TestGame.Counter)"), "CS.TestGame.Counter");
+}
+
+TEST_F(LuaClasses, DerivedObjectsAnswerTheirBasesAndVirtualsDispatch) {
+    EXPECT_EQ(Eval<std::string>("return CS.TestGame.Counter():Describe()"), "counter");
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() return c.Sides"), 0);
+    // A Counter handed out as a Shape pointer still shows as a Counter.
+    env.Global().Set("asShape", static_cast<Shape*>(new Counter(1)));  // borrowed below, freed by hand
+    EXPECT_EQ(Eval<std::string>("return tostring(asShape):match('^[%w.]+')"), "TestGame.Counter");
+    delete Eval<Counter*>("return asShape");
+}
+
+TEST_F(LuaClasses, EnumsAreIntegersTakenByValueOrName) {
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Kind.KIND_BLOCK"), -1);
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() c.Kind = CS.TestGame.Kind.KIND_BUILDING return c.Kind"), 1);
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() c.Kind = 1 return c.Kind"), 1);
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() c.Kind = 'KIND_BLOCK' return c.Kind"), -1);
+    EXPECT_NE(ErrorOf("CS.TestGame.Counter().Kind = 'KIND_NOPE'").find("unknown enumerator 'KIND_NOPE'"), std::string::npos);
+}
+
+TEST_F(LuaClasses, OverloadsAreChosenByCountAndTypes) {
+    EXPECT_EQ(Eval<double>("return CS.TestGame.Counter(1):Add(1.5, 2)"), 4.5);
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter(1):Add(5)"), 6);
+    EXPECT_EQ(Eval<std::string>("return CS.TestGame.Counter():Add('hi')"), "hi!");
+    const std::string e = ErrorOf("CS.TestGame.Counter():Add(true)");
+    EXPECT_NE(e.find("ArgumentError: TestGame.Counter.Add: no overload takes (boolean)"), std::string::npos) << e;
+    EXPECT_NE(e.find("Add(a: number, b: number): number | Add(n: integer): integer"), std::string::npos) << e;
+}
+
+TEST_F(LuaClasses, DefaultArgumentsFillTrailingParameters) {
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() return c:Step(3)"), 3);
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() return c:Step(3, 2)"), 6);
+    EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() return c:Step(3, nil)"), 3);
+    EXPECT_EQ(Eval<float>("return CS.TestGame.Vec2(2).x"), 2.f);
+}
+
+TEST_F(LuaClasses, BadCallsNameClassMemberAndSignature) {
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"CS.TestGame.Counter():Step('x')",
+         "ArgumentError: TestGame.Counter.Step: argument #1 expected integer, got string; expected Step(by: integer, times?: integer): integer"},
+        {"CS.TestGame.Counter():Step()", "TestGame.Counter.Step: expected 1 to 2 arguments, got 0"},
+        {"CS.TestGame.Counter():Step(1, 2, 3)", "expected 1 to 2 arguments, got 3"},
+        {"CS.TestGame.Counter():Step(1.5)", "argument #1 expected integer, got number"},
+        {"CS.TestGame.Counter().Step(1)", "TestGame.Counter.Step: self expected CS.TestGame.Counter, got integer (call methods with ':')"},
+        {"return CS.TestGame.Counter().Nope", "TestGame.Counter has no member 'Nope'"},
+        {"CS.TestGame.Counter().Nope = 1", "TestGame.Counter has no member 'Nope'"},
+        {"CS.TestGame.Counter().id = 1", "InvalidOperationError: TestGame.Counter.id is read-only"},
+        {"CS.TestGame.Counter().Value = 'x'", "TestGame.Counter.Value: value expected integer, got string"},
+        {"return CS.TestGame.Counter.Nope", "TestGame.Counter has no static member 'Nope'"},
+        {"CS.TestGame.Counter.Alive = 3", "TestGame.Counter.Alive is read-only"},
+        {"CS.TestGame.Counter('x')", "TestGame.Counter: argument #1 expected integer, got string; expected Counter(start?: integer)"},
+        {"CS.TestGame.Registry()", "InvalidOperationError: TestGame.Registry has no constructor"},
+        {"CS.TestGame.Counter():Sum({1, 'x'})", "argument #1 expected integer[], got table with element 2 of type string"},
+        {"typeof(42)", "typeof expects a class (CS.Namespace.Class), got number"},
+        {"CS.TestGame.Counter():Add(2^40)", "argument #1 expected integer in range of int"},
+    };
+    for (auto& c : cases) {
+        const std::string e = ErrorOf(c.code);
+        EXPECT_NE(e.find(c.expected), std::string::npos) << c.code << "\n  got: " << e;
+        EXPECT_NE(e.find("[string \"chunk\"]:1:"), std::string::npos) << "no position: " << e;
+    }
+}
+
+TEST_F(LuaClasses, CppExceptionsBecomeLuaErrorsAfterDestructorsRan) {
+    const int before = Tracker::destructorsRun;
+    auto r = env.DoString("return pcall(function() CS.TestGame.Counter():Fail('bad state') end)");
+    EXPECT_FALSE(r[0].As<bool>());
+    EXPECT_NE(r[1].As<std::string>().find("InvalidOperationError: bad state"), std::string::npos) << r[1].As<std::string>();
+    EXPECT_EQ(Tracker::destructorsRun, before + 1);
+}
+
+TEST_F(LuaClasses, CallbacksCallLuaWithSelfAndParameter) {
+    EXPECT_EQ(Eval<int>(R"(
+        local owner = { base = 100 }
+        local c = CS.TestGame.Counter()
+        c:SetOnClick(owner, function(self, param, x, y) return self.base + param + x * y end, 5)
+        return c:Click(3, 4)
+    )"), 117);
+    // Callback errors reach the C++ caller as LuaError...
+    Eval<void>("counter = CS.TestGame.Counter() counter:SetOnClick(nil, function() error('in callback') end)");
+    Counter* c = Eval<Counter*>("return counter");
+    try {
+        c->Click(1, 2);
+        FAIL();
+    } catch (const LuaError& e) {
+        EXPECT_NE(e.Message().find("in callback"), std::string::npos);
+    }
+    // ...and, when the call came from Lua, a Lua error again.
+    EXPECT_NE(ErrorOf("counter:Click(1, 2)").find("in callback"), std::string::npos);
+    // std::function parameters wrap the Lua function.
+    EXPECT_EQ(Eval<int>("local got; local c = CS.TestGame.Counter() c:OnDone(function(code) got = code end) c:Finish(7) return got"), 7);
+}
+
+TEST_F(LuaClasses, ValueTypesAreCopies) {
+    EXPECT_EQ(Eval<float>("local a = CS.TestGame.Vec2(1, 2) local b = a b.x = 5 return a.x"), 5.f);  // same userdata
+    EXPECT_EQ(Eval<float>("local a = CS.TestGame.Vec2(1, 2) local b = a:Plus(CS.TestGame.Vec2(1, 1)) b.x = 9 return a.x"), 1.f);
+    EXPECT_TRUE(Eval<bool>("return CS.TestGame.Vec2(1, 2) == CS.TestGame.Vec2(1, 2)"));
+    EXPECT_EQ(Eval<std::string>("return tostring(CS.TestGame.Vec2(1, 2))"), "(1.000000, 2.000000)");
+    Vec2 v = Eval<Vec2>("return CS.TestGame.Vec2(3, 4)");
+    EXPECT_EQ(v, (Vec2{3, 4}));
+}
+
+TEST_F(LuaClasses, PlainObjectsAreFreedWhenBothSidesLetGo) {
+    const int before = Tracker::alive;
+    Eval<void>("local c = CS.TestGame.Counter() c = nil collectgarbage('collect')");
+    EXPECT_EQ(Tracker::alive, before);
+    Eval<void>("CS.TestGame.Registry.Instance:Keep(CS.TestGame.Counter(1)) collectgarbage('collect')");
+    EXPECT_EQ(Tracker::alive, before + 1);  // C++ still holds it
+    std::shared_ptr<Counter> held = Registry::Instance().kept;
+    Registry::Instance().kept.reset();
+    env.Global().Set("again", held);
+    EXPECT_TRUE(Eval<bool>("return again == again"));
+    held.reset();
+    EXPECT_EQ(Tracker::alive, before + 1);  // Lua holds it now
+    Eval<void>("again = nil collectgarbage('collect')");
+    EXPECT_EQ(Tracker::alive, before);
+}
+
+TEST_F(LuaClasses, TheSameObjectKeepsOneIdentity) {
+    auto c = std::make_shared<Counter>();
+    env.Global().Set("a", c);
+    env.Global().Set("b", c);
+    EXPECT_TRUE(Eval<bool>("return rawequal(a, b)"));
+    EXPECT_TRUE(Eval<bool>("local t = {} t[a] = 1 return t[b] == 1"));
+}
+
+TEST_F(LuaClasses, TypeofAndTheClassList) {
+    EXPECT_EQ(Eval<std::string>("return typeof(CS.TestGame.Counter).FullName"), "TestGame.Counter");
+    EXPECT_TRUE(Eval<bool>("return typeof(CS.TestGame.Counter) == typeof(CS.TestGame.Counter)"));
+    Lua::TypeRef t = Eval<Lua::TypeRef>("return typeof(CS.TestGame.Shapes.Shape)");
+    EXPECT_EQ(t.CppType(), &typeid(Shape));
+    EXPECT_TRUE(Eval<bool>("return CS.TestGame.Missing == nil and CS.Nope == nil"));
+    EXPECT_EQ(Eval<LuaValue>("return CS.TestGame.Shapes").Type(), LUA_TTABLE);
+    bool found = false;
+    for (auto& c : Lua::BoundClasses())
+        if (c.fullName == "TestGame.Counter") found = !c.generic && !c.isEnum;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(LuaClasses, ForeignUserdataIsRefused) {
+    EXPECT_NE(ErrorOf("CS.TestGame.Registry.Instance:Keep(io.stdout)").find("expected CS.TestGame.Counter, got userdata"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("CS.TestGame.Counter():Sum(CS.TestGame.Vec2())").find("got CS.TestGame.Vec2"), std::string::npos);
+}
+
+}  // namespace
