@@ -1,5 +1,7 @@
 #include "framework/hotfix/asset_updater.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -38,6 +40,8 @@ std::string EscapePath(std::string_view path) {
 }
 
 }  // namespace
+
+VELMORA_DEFINE_TYPE(AssetUpdater, "Game.Hotfix.AssetUpdater") {}
 
 void AssetUpdater::Awake() {
     m_Platform = 11;

@@ -2,7 +2,9 @@
 // The component that brings the installed resources up to date from the patch server: it checks
 // the server's version list, reports the size of the changed files, and on request downloads,
 // verifies and installs them. Every outcome is reported through OnStateUpdate.
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 namespace Game::Hotfix {
 
 class AssetUpdater : public Engine::Behaviour {
+    VELMORA_TYPE(AssetUpdater, Engine::Behaviour)
 public:
     StateUpdateCallback OnStateUpdate;
 
