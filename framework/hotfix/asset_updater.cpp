@@ -55,8 +55,8 @@ void AssetUpdater::OnUpdate(UpdateEvent e, const UpdatePayload& payload) {
     if (!OnStateUpdate.Empty()) OnStateUpdate.Invoke(e, payload);
 }
 
-void AssetUpdater::Fail(const std::string& text) {
-    Debug::LogError(text);
+void AssetUpdater::Fail(std::string_view logPrefix, const std::string& text) {
+    Debug::LogError(std::string(logPrefix) + text);
     OnUpdate(UpdateEvent::Error, text);
 }
 
@@ -136,15 +136,13 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
     RecordFetch list;
     co_await FetchRecord(listUrl, list);
     if (!list.ok) {
-        Debug::LogError("Failed to load the version file. Error: " + list.error);
-        OnUpdate(UpdateEvent::Error, list.error);
+        Fail("Failed to load the version file. Error: ", list.error);
         co_return;
     }
     try {
         m_AssetVersions = ParseAssetVersions(list.text);
     } catch (const Engine::FormatError& e) {
-        Debug::LogError(std::string("Failed to load the version file. Error: ") + e.what());
-        OnUpdate(UpdateEvent::Error, std::string(e.what()));
+        Fail("Failed to load the version file. Error: ", e.what());
         co_return;
     }
 
@@ -174,7 +172,7 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
     }
     const std::string newest = m_PlatformAppVersion->resVersions.back();
     if (!AssetUtilities::IsResVersion(newest)) {
-        Fail("Failed to load the version file. Error: invalid resource version \"" + newest + "\"");
+        Fail("Failed to load the version file. Error: ", "invalid resource version \"" + newest + "\"");
         co_return;
     }
     if (newest == m_CurrResVersion || AssetUtilities::CompareResVersion(newest, m_CurrResVersion)) {
@@ -190,15 +188,13 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
     RecordFetch files;
     co_await FetchRecord(fileUrl, files);
     if (!files.ok) {
-        Debug::LogError("Web request error: " + files.error);
-        OnUpdate(UpdateEvent::Error, files.error);
+        Fail("Web request error: ", files.error);
         co_return;
     }
     try {
         m_VersionFiles = ParseVersionFiles(files.text);
     } catch (const Engine::FormatError& e) {
-        Debug::LogError(std::string("The res version file parse error: ") + e.what());
-        OnUpdate(UpdateEvent::Error, std::string(e.what()));
+        Fail("The res version file parse error: ", e.what());
     }
 
     if (m_VersionFiles && !m_VersionFiles->fileList.empty()) {

@@ -58,7 +58,9 @@ private:
     void ClearStaleUpdate();
     bool SaveDownloadedFile(const FileMD5Info& file, std::span<const std::uint8_t> bytes);
     bool Install();
-    void Fail(const std::string& text);
+    // Logs the error line (prefix + text) and raises Error with the text.
+    void Fail(std::string_view logPrefix, const std::string& text);
+    void Fail(const std::string& text) { Fail({}, text); }
 
     std::string m_ResURL;
 };
