@@ -33,7 +33,7 @@ struct Recorded {
 
 struct PatchFile {
     std::string name, content, version;
-    std::string md5;  // empty: the content's
+    std::string md5{};  // empty: the content's
 };
 
 inline std::string Md5(const std::string& s) {
