@@ -224,7 +224,9 @@ void BaseCfgMembers<I>::Deliver(std::string_view key, const detail::CfgSlot& slo
         fill.FillTableMember(key, m_document->Share<ICfgElement>(GetTableMember(key)));
         break;
     case static_cast<int8_t>(CfgValueKind::Object):
-        fill.FillObjectMember(key, m_document->Share(GetObjectMember(key)));
+        // An object absent from the data reaches the script as nil: a record without its
+        // optional object must still be readable and dumpable.
+        fill.FillObjectMember(key, slot.present ? m_document->Share(GetObjectMember(key)) : nullptr);
         break;
     default: throw Engine::InvalidOperationError("Some Impossible Error");
     }
