@@ -103,7 +103,7 @@ std::string NumberText(double value) {
     return std::string(buffer, ec == std::errc() ? p : buffer);
 }
 
-int32_t ToInt32(element value, std::string_view what) {
+int32_t ToInt32Slow(element value, std::string_view what) {
     switch (value.type()) {
     case element_type::INT64: return CheckedInt32(detail::As<int64_t>(value), what);
     case element_type::UINT64:
@@ -120,7 +120,7 @@ int32_t ToInt32(element value, std::string_view what) {
     }
 }
 
-float ToFloat(element value, std::string_view what) {
+float ToFloatSlow(element value, std::string_view what) {
     double d = 0;
     switch (value.type()) {
     case element_type::INT64: d = static_cast<double>(detail::As<int64_t>(value)); break;
@@ -157,14 +157,14 @@ bool ToBool(element value, std::string_view what) {
     }
 }
 
-std::optional<std::string_view> ToText(element value, std::string_view what, std::deque<std::string>& arena) {
+std::optional<std::string_view> ToText(element value, std::string_view what, CfgArena& arena) {
     switch (value.type()) {
     case element_type::STRING: return detail::As<std::string_view>(value);
     case element_type::NULL_VALUE: return std::nullopt;
-    case element_type::INT64: return arena.emplace_back(std::to_string(detail::As<int64_t>(value)));
-    case element_type::UINT64: return arena.emplace_back(std::to_string(detail::As<uint64_t>(value)));
-    case element_type::DOUBLE: return arena.emplace_back(NumberText(detail::As<double>(value)));
-    case element_type::BOOL: return arena.emplace_back(detail::As<bool>(value) ? "true" : "false");
+    case element_type::INT64: return arena.Copy(std::to_string(detail::As<int64_t>(value)));
+    case element_type::UINT64: return arena.Copy(std::to_string(detail::As<uint64_t>(value)));
+    case element_type::DOUBLE: return arena.Copy(NumberText(detail::As<double>(value)));
+    case element_type::BOOL: return arena.Copy(detail::As<bool>(value) ? "true" : "false");
     default: CannotConvert(value, "String", what);
     }
 }

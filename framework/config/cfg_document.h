@@ -1,9 +1,14 @@
 #pragma once
-// What every element of one loaded configuration shares: the parsed JSON tree, texts made by
-// conversion, and the handle that keeps the configuration alive for script references. Internal.
-#include <deque>
+// What the elements of one loaded configuration share. Internal.
+//   CfgArena   the elements' memory: one bulk release, no per-element frees, no destructors
+//   CfgContext an arena with the handle that keeps it (and the parsed tree) alive for scripts
+#include <cstddef>
 #include <memory>
-#include <string>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -27,12 +32,50 @@ inline T As(simdjson::dom::element e) {
     return value;
 }
 
-struct CfgDocument {
-    simdjson::dom::document json;
-    std::deque<std::string> converted;
-    std::weak_ptr<void> owner;  // the dictionary that owns this document and every cached element
+// Objects made here are never destroyed one by one: they must own nothing outside the arena
+// (Keep holds what they share with the outside).
+class CfgArena {
+public:
+    explicit CfgArena(std::size_t firstChunk = 4096) : m_chunkSize(firstChunk) {}
+    CfgArena(const CfgArena&) = delete;
+    CfgArena& operator=(const CfgArena&) = delete;
 
-    // A shared handle to an element owned inside this configuration; null stays null.
+    void* Allocate(std::size_t size, std::size_t align);
+    template <typename T, typename... Args>
+    T* New(Args&&... args) {
+        return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    }
+    template <typename T>
+    T* NewArray(std::size_t count) {
+        static_assert(std::is_trivially_destructible_v<T>);
+        T* items = static_cast<T*>(Allocate(sizeof(T) * (count ? count : 1), alignof(T)));
+        for (std::size_t i = 0; i < count; ++i) new (items + i) T();
+        return items;
+    }
+    std::string_view Copy(std::string_view text);
+    void Keep(std::shared_ptr<const void> shared) { m_kept.push_back(std::move(shared)); }
+
+private:
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::byte* m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_chunkSize;
+    std::vector<std::shared_ptr<const void>> m_kept;
+};
+
+// A loaded configuration gives its parsed tree back for reuse when nothing else holds it.
+class CfgDocumentOwner {
+public:
+    virtual ~CfgDocumentOwner() = default;
+    virtual std::unique_ptr<simdjson::dom::document> ReleaseDocument() = 0;
+};
+
+struct CfgContext {
+    explicit CfgContext(std::size_t firstChunk = 4096) : arena(firstChunk) {}
+    CfgArena arena;
+    std::weak_ptr<void> owner;  // whoever keeps this arena and the parsed tree alive
+
+    // A shared handle to an element made in this context; null stays null.
     template <typename T>
     std::shared_ptr<T> Share(T* element) const {
         if (!element) return nullptr;

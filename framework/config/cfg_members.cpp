@@ -31,7 +31,7 @@ std::string Quoted(std::string_view name) { return "member \"" + std::string(nam
 template <typename Interface>
 void BaseCfgMembers<Interface>::fillMemberFromPersistentData() {
     const std::size_t count = m_members->Count();
-    m_slots = std::make_unique<detail::CfgSlot[]>(count);
+    m_slots = m_context->arena.NewArray<detail::CfgSlot>(count);
     if (count == 0) return;
     if (!mJsonTableData)
         throw Engine::NullReferenceError("Configuration table has no data to read " + Quoted(m_members->At(0).name) +
@@ -41,7 +41,7 @@ void BaseCfgMembers<Interface>::fillMemberFromPersistentData() {
     auto cursor = object.begin();
     const auto end = object.end();
     auto lookup = [&](std::string_view name, element& out) {
-        if (cursor != end && cursor.key() == name) {
+        if (cursor != end && detail::NameIndex::Same(cursor.key(), name)) {
             out = cursor.value();
             ++cursor;
             return true;
@@ -52,8 +52,7 @@ void BaseCfgMembers<Interface>::fillMemberFromPersistentData() {
     for (std::size_t i = 0; i < count; ++i) {
         const CfgMemberMeta& member = m_members->At(i);
         detail::CfgSlot& slot = m_slots[i];
-        slot.code = member.meta->mType();
-        slot.kind = KindOfCode(slot.code);
+        slot.kind = KindOfCode(member.type);
         element value;
         const bool found = lookup(member.name, value);
         const bool isNull = found && value.type() == element_type::NULL_VALUE;
@@ -72,9 +71,10 @@ void BaseCfgMembers<Interface>::fillMemberFromPersistentData() {
             break;
         case static_cast<int8_t>(CfgValueKind::String): {
             CfgString text;
-            if (found) text = detail::ToText(value, member.name, m_document->converted);
+            if (found) text = detail::ToText(value, member.name, m_context->arena);
             slot.textNull = !text;
-            slot.text = text.value_or(std::string_view());
+            slot.number.text = text ? text->data() : nullptr;
+            slot.textLength = text ? static_cast<uint32_t>(text->size()) : 0;
             slot.present = true;
             break;
         }
@@ -83,8 +83,8 @@ void BaseCfgMembers<Interface>::fillMemberFromPersistentData() {
                 throw Engine::NullReferenceError("Configuration array " + Quoted(member.name) + " is missing");
             if (value.type() != element_type::ARRAY)
                 throw Engine::InvalidCastError("Configuration " + Quoted(member.name) + " is not an array");
-            slot.complex = JsonCfgArrayHelper::createJsonCfgArrayBaseMeta(
-                m_document, detail::AsArray(value), static_cast<const ArrayCfgMeta*>(member.meta.get()));
+            slot.number.complex = JsonCfgArrayHelper::createJsonCfgArrayBaseMeta(
+                m_context, detail::AsArray(value), static_cast<const ArrayCfgMeta*>(member.meta.get()));
             slot.present = true;
             break;
         case static_cast<int8_t>(CfgValueKind::Table): {
@@ -94,14 +94,14 @@ void BaseCfgMembers<Interface>::fillMemberFromPersistentData() {
                     throw Engine::InvalidCastError("Configuration " + Quoted(member.name) + " is not an object");
                 data = value;
             }
-            slot.complex = std::make_unique<JsonCfgTable>(m_document, data,
-                                                          static_cast<const TableCfgMeta*>(member.meta.get()));
+            slot.number.complex = m_context->arena.New<JsonCfgTable>(m_context, data,
+                                                              static_cast<const TableCfgMeta*>(member.meta.get()));
             slot.present = true;
             break;
         }
         case static_cast<int8_t>(CfgValueKind::Object):
             if (found && !isNull) {
-                slot.complex = std::make_unique<JsonCfgObject>(m_document, value);
+                slot.number.complex = m_context->arena.New<JsonCfgObject>(m_context, value);
                 slot.present = true;
             }
             break;
@@ -135,7 +135,9 @@ CfgMembers<T> BaseCfgMembers<Interface>::Enumerate(CfgValueKind kind, Read read)
 }
 
 namespace {
-CfgString TextOf(const detail::CfgSlot& s) { return s.textNull ? CfgString() : CfgString(s.text); }
+CfgString TextOf(const detail::CfgSlot& s) {
+    return s.textNull ? CfgString() : CfgString(std::string_view(s.number.text, s.textLength));
+}
 }  // namespace
 
 template <typename I>
@@ -156,15 +158,15 @@ CfgString BaseCfgMembers<I>::GetStringMember(std::string_view key) {
 }
 template <typename I>
 ICfgArray* BaseCfgMembers<I>::GetArrayMember(std::string_view key) {
-    return static_cast<ICfgArray*>(Find(key, CfgValueKind::Array, "array").complex.get());
+    return static_cast<ICfgArray*>(Find(key, CfgValueKind::Array, "array").number.complex);
 }
 template <typename I>
 ICfgTable* BaseCfgMembers<I>::GetTableMember(std::string_view key) {
-    return static_cast<ICfgTable*>(Find(key, CfgValueKind::Table, "table").complex.get());
+    return static_cast<ICfgTable*>(Find(key, CfgValueKind::Table, "table").number.complex);
 }
 template <typename I>
 ICfgObject* BaseCfgMembers<I>::GetObjectMember(std::string_view key) {
-    return static_cast<ICfgObject*>(Find(key, CfgValueKind::Object, "object").complex.get());
+    return static_cast<ICfgObject*>(Find(key, CfgValueKind::Object, "object").number.complex);
 }
 
 template <typename I>
@@ -186,17 +188,17 @@ CfgMembers<CfgString> BaseCfgMembers<I>::GetStringMemberEnumerator() {
 template <typename I>
 CfgMembers<ICfgArray*> BaseCfgMembers<I>::GetArrayMemberEnumerator() {
     return Enumerate<ICfgArray*>(CfgValueKind::Array,
-                                 [](const detail::CfgSlot& s) { return static_cast<ICfgArray*>(s.complex.get()); });
+                                 [](const detail::CfgSlot& s) { return static_cast<ICfgArray*>(s.number.complex); });
 }
 template <typename I>
 CfgMembers<ICfgTable*> BaseCfgMembers<I>::GetTableMemberEnumerator() {
     return Enumerate<ICfgTable*>(CfgValueKind::Table,
-                                 [](const detail::CfgSlot& s) { return static_cast<ICfgTable*>(s.complex.get()); });
+                                 [](const detail::CfgSlot& s) { return static_cast<ICfgTable*>(s.number.complex); });
 }
 template <typename I>
 CfgMembers<ICfgObject*> BaseCfgMembers<I>::GetObjectMemberEnumerator() {
     return Enumerate<ICfgObject*>(CfgValueKind::Object,
-                                  [](const detail::CfgSlot& s) { return static_cast<ICfgObject*>(s.complex.get()); });
+                                  [](const detail::CfgSlot& s) { return static_cast<ICfgObject*>(s.number.complex); });
 }
 
 template <typename I>
@@ -204,7 +206,7 @@ CfgMembers<CfgType> BaseCfgMembers<I>::GetKeyAndMemberTypeEnumerator() {
     ReadyMember();
     CfgMembers<CfgType> result;
     for (std::size_t i = 0; i < m_members->Count(); ++i)
-        if (m_slots[i].recorded) result.emplace_back(m_members->At(i).name, m_slots[i].code);
+        if (m_slots[i].recorded) result.emplace_back(m_members->At(i).name, m_members->At(i).type);
     return result;
 }
 
@@ -219,14 +221,14 @@ void BaseCfgMembers<I>::Deliver(std::string_view key, const detail::CfgSlot& slo
         fill.FillSimpleMember(key, text ? CfgScalar(*text) : CfgScalar());
         break;
     }
-    case static_cast<int8_t>(CfgValueKind::Array): fill.FillArrayMember(key, m_document->Share(GetArrayMember(key))); break;
+    case static_cast<int8_t>(CfgValueKind::Array): fill.FillArrayMember(key, m_context->Share(GetArrayMember(key))); break;
     case static_cast<int8_t>(CfgValueKind::Table):
-        fill.FillTableMember(key, m_document->Share<ICfgElement>(GetTableMember(key)));
+        fill.FillTableMember(key, m_context->Share<ICfgElement>(GetTableMember(key)));
         break;
     case static_cast<int8_t>(CfgValueKind::Object):
         // An object absent from the data reaches the script as nil: a record without its
         // optional object must still be readable and dumpable.
-        fill.FillObjectMember(key, slot.present ? m_document->Share(GetObjectMember(key)) : nullptr);
+        fill.FillObjectMember(key, slot.present ? m_context->Share(GetObjectMember(key)) : nullptr);
         break;
     default: throw Engine::InvalidOperationError("Some Impossible Error");
     }
@@ -254,14 +256,16 @@ template class BaseCfgMembers<ICfgTable>;
 template class BaseCfgMembers<ICfgObject>;
 
 namespace {
-std::shared_ptr<const ObjectCfgMeta> ReadObjectMeta(simdjson::dom::element value) {
+const ObjectCfgMeta* ReadObjectMeta(detail::CfgContext* context, simdjson::dom::element value) {
     if (value.type() != element_type::OBJECT)
         throw Engine::InvalidCastError("A configuration object value is not a JSON object");
     element meta;
     if (detail::AsObject(value).at_key("_meta").get(meta) != simdjson::SUCCESS ||
         meta.type() == element_type::NULL_VALUE)
         throw Engine::FormatError("A configuration object value has no \"_meta\"");
-    return JsonTableCfgMetaHelper::GetObjectMetaFromJson(meta);
+    auto shared = JsonTableCfgMetaHelper::GetObjectMetaFromJson(meta);
+    context->arena.Keep(shared);
+    return shared.get();
 }
 
 std::optional<element> ReadObjectData(simdjson::dom::element value) {
@@ -277,11 +281,11 @@ std::optional<element> ReadObjectData(simdjson::dom::element value) {
 }
 }  // namespace
 
-JsonCfgObject::JsonCfgObject(detail::CfgDocument* document, simdjson::dom::element value)
-    : JsonCfgObject(document, ReadObjectMeta(value), ReadObjectData(value)) {}
+JsonCfgObject::JsonCfgObject(detail::CfgContext* context, simdjson::dom::element value)
+    : JsonCfgObject(context, ReadObjectMeta(context, value), ReadObjectData(value)) {}
 
-JsonCfgObject::JsonCfgObject(detail::CfgDocument* document, std::shared_ptr<const ObjectCfgMeta> meta,
+JsonCfgObject::JsonCfgObject(detail::CfgContext* context, const ObjectCfgMeta* meta,
                              std::optional<simdjson::dom::element> data)
-    : BaseCfgObject(document, meta->mObjectSubMetas.get(), data), mMeta(std::move(meta)) {}
+    : BaseCfgObject(context, meta->mObjectSubMetas.get(), data), mMeta(meta) {}
 
 }  // namespace GameFramework::ConfigureSystem

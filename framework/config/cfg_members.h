@@ -12,24 +12,26 @@
 namespace GameFramework::ConfigureSystem {
 
 namespace detail {
+// One member's value; its name and code are the member list's.
 struct CfgSlot {
-    std::unique_ptr<ICfgElement> complex;
-    std::string_view text;
     union {
         int32_t i;
         float f;
         bool b;
+        const char* text;
+        ICfgElement* complex;  // made in the same context
     } number{};
-    CfgType code = CfgType_Int;
-    int8_t kind = -1;        // CfgValueKind of the code, -1 for codes without one
-    bool recorded = false;   // listed by GetKeyAndMemberTypeEnumerator
-    bool present = false;    // holds a value of its kind
+    uint32_t textLength = 0;
+    int8_t kind = -1;       // CfgValueKind of the code, -1 for codes without one
+    bool recorded = false;  // listed by GetKeyAndMemberTypeEnumerator
+    bool present = false;   // holds a value of its kind
     bool textNull = false;
 };
 }  // namespace detail
 
 // The shared behaviour of tables and objects over a member list and a JSON object (possibly
 // absent). A fill that fails part-way keeps what it read; the rest reports key-not-found.
+// Made in a CfgArena: never destroyed one by one.
 template <typename Interface>
 class BaseCfgMembers : public Interface {
 public:
@@ -52,9 +54,9 @@ public:
     void luaDumpConfigure(ICfgFill& fill) override;
 
 protected:
-    BaseCfgMembers(detail::CfgDocument* document, const CfgMemberMetaMap* members,
+    BaseCfgMembers(detail::CfgContext* context, const CfgMemberMetaMap* members,
                    std::optional<simdjson::dom::element> data)
-        : m_document(document), m_members(members), mJsonTableData(data) {}
+        : m_context(context), m_members(members), mJsonTableData(data) {}
 
     void ReadyMember() {
         if (isMemberReadyFlag) return;
@@ -63,7 +65,7 @@ protected:
     }
     void fillMemberFromPersistentData();
 
-    detail::CfgDocument* m_document;
+    detail::CfgContext* m_context;
     const CfgMemberMetaMap* m_members;
     std::optional<simdjson::dom::element> mJsonTableData;  // a JSON object, or none
 
@@ -74,7 +76,7 @@ private:
     void Deliver(std::string_view key, const detail::CfgSlot& slot, ICfgFill& fill);
 
     bool isMemberReadyFlag = false;
-    std::unique_ptr<detail::CfgSlot[]> m_slots;
+    detail::CfgSlot* m_slots = nullptr;
 };
 
 using BaseCfgTable = BaseCfgMembers<ICfgTable>;
@@ -83,20 +85,19 @@ using BaseCfgObject = BaseCfgMembers<ICfgObject>;
 class JsonCfgTable final : public BaseCfgTable {
 public:
     // data: the record's JSON object, or none (readying then fails: there is nothing to read).
-    JsonCfgTable(detail::CfgDocument* document, std::optional<simdjson::dom::element> data, const TableCfgMeta* meta)
-        : BaseCfgTable(document, &meta->mTableSubMetas, data), mMeta(meta) {}
+    JsonCfgTable(detail::CfgContext* context, std::optional<simdjson::dom::element> data, const TableCfgMeta* meta)
+        : BaseCfgTable(context, &meta->mTableSubMetas, data), mMeta(meta) {}
     const TableCfgMeta* mMeta;
 };
 
 class JsonCfgObject final : public BaseCfgObject {
 public:
     // value: an object with "_meta" (its member list) and "_data"; FormatError without "_meta".
-    JsonCfgObject(detail::CfgDocument* document, simdjson::dom::element value);
-    std::shared_ptr<const ObjectCfgMeta> mMeta;
+    JsonCfgObject(detail::CfgContext* context, simdjson::dom::element value);
+    const ObjectCfgMeta* mMeta;  // kept alive by the context
 
 private:
-    JsonCfgObject(detail::CfgDocument* document, std::shared_ptr<const ObjectCfgMeta> meta,
-                  std::optional<simdjson::dom::element> data);
+    JsonCfgObject(detail::CfgContext* context, const ObjectCfgMeta* meta, std::optional<simdjson::dom::element> data);
 };
 
 }  // namespace GameFramework::ConfigureSystem

@@ -15,7 +15,7 @@ ConfigureManager::TextAssetSource& Source() {
 
 // simdjson reports what went wrong but not where; a second reader finds the byte offset for the
 // message (failure path only).
-std::string WhereParseFails(const std::string& text) {
+std::string WhereParseFails(std::string_view text) {
     try {
         auto parsed = nlohmann::json::parse(text);
         (void)parsed;
@@ -29,7 +29,16 @@ std::string WhereParseFails(const std::string& text) {
 
 void ConfigureManager::SetTextAssetSource(TextAssetSource source) { Source() = std::move(source); }
 
-void ConfigureManager::Init() { m_allCfgDictionary.clear(); }
+void ConfigureManager::Init() {
+    constexpr std::size_t kMaxSpare = 4;
+    m_spareDocuments.clear();
+    for (auto& [name, dictionary] : m_allCfgDictionary) {
+        auto* owner = dynamic_cast<detail::CfgDocumentOwner*>(dictionary.get());
+        if (owner && dictionary.use_count() == 1 && m_spareDocuments.size() < kMaxSpare)
+            if (auto document = owner->ReleaseDocument()) m_spareDocuments.push_back(std::move(document));
+    }
+    m_allCfgDictionary.clear();
+}
 
 std::shared_ptr<ICfgDictionary> ConfigureManager::getConfigure(const std::string& key) {
     auto it = m_allCfgDictionary.find(key);
@@ -45,21 +54,28 @@ void ConfigureManager::luaGetConfigure(const std::string& key, ICfgFill& fill) {
 
 std::shared_ptr<ICfgDictionary> ConfigureManager::LoadJsonCfgDictionary(const std::string& AssetName,
                                                                         const std::string& AssetBundleName) {
-    std::optional<std::string> text;
-    if (Source()) text = Source()(AssetName, AssetBundleName);
-    if (!text) throw Engine::NullReferenceError("LoadJsonCfgDictionary " + AssetName);
-
-    auto document = std::make_unique<detail::CfgDocument>();
-    const bool padded = text->capacity() - text->size() >= simdjson::SIMDJSON_PADDING;
+    std::unique_ptr<simdjson::dom::document> document;
+    if (!m_spareDocuments.empty()) {
+        document = std::move(m_spareDocuments.back());
+        m_spareDocuments.pop_back();
+    } else {
+        document = std::make_unique<simdjson::dom::document>();
+    }
     simdjson::dom::element root;
-    auto error = m_parser.parse_into_document(document->json, reinterpret_cast<const uint8_t*>(text->data()),
-                                              text->size(), !padded).get(root);
     std::string parseMessage;
-    if (error) parseMessage = simdjson::error_message(error);
-    else if (root.type() != simdjson::dom::element_type::OBJECT) parseMessage = "the text is not a JSON object";
+    auto parse = [&](std::string_view text) {
+        // The parser copies into its own padded buffer, reused from one load to the next.
+        auto error = m_parser.parse_into_document(*document, reinterpret_cast<const uint8_t*>(text.data()),
+                                                  text.size(), true).get(root);
+        if (error) parseMessage = simdjson::error_message(error);
+        else if (root.type() != simdjson::dom::element_type::OBJECT) parseMessage = "the text is not a JSON object";
+        if (!parseMessage.empty()) parseMessage += ", Track " + WhereParseFails(text);
+    };
+    if (!Source() || !Source()(AssetName, AssetBundleName, parse))
+        throw Engine::NullReferenceError("LoadJsonCfgDictionary " + AssetName);
     if (!parseMessage.empty())
         throw Engine::FormatError("Error Configure : " + AssetName + " in " + AssetBundleName + " , Msg : " +
-                                  parseMessage + ", Track " + WhereParseFails(*text));
+                                  parseMessage);
 
     auto object = detail::AsObject(root);
     simdjson::dom::element meta;

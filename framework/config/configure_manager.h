@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -17,10 +18,11 @@ namespace GameFramework::ConfigureSystem {
 
 class ConfigureManager : public SingletonClass<ConfigureManager> {
 public:
-    // The bytes of a named text asset, or nullopt when the bundle has no such asset. Reserving
-    // SIMDJSON_PADDING spare bytes of capacity in the returned text spares the parser a copy.
+    // Hands the bytes of a named text asset to `use` while they are valid (no copy needed) and
+    // returns true, or returns false when the bundle has no such asset.
+    using TextConsumer = std::function<void(std::string_view bytes)>;
     using TextAssetSource =
-        std::function<std::optional<std::string>(const std::string& assetName, const std::string& bundleName)>;
+        std::function<bool(const std::string& assetName, const std::string& bundleName, const TextConsumer& use)>;
     // Where configuration text comes from (the asset manager in the game; files in tests). Stays
     // set across Init.
     static void SetTextAssetSource(TextAssetSource source);
@@ -55,6 +57,9 @@ private:
 
     std::map<std::string, std::shared_ptr<ICfgDictionary>, std::less<>> m_allCfgDictionary;
     simdjson::dom::parser m_parser;  // reused across loads; each document keeps its own tree
+    // Trees of configurations dropped by Init that nobody else held, reused by the next loads
+    // (their memory is already mapped). At most what was loaded before Init.
+    std::vector<std::unique_ptr<simdjson::dom::document>> m_spareDocuments;
 };
 
 }  // namespace GameFramework::ConfigureSystem

@@ -18,45 +18,47 @@ template <typename TMember>
 void JsonCfgArray<TMember>::ReadyMember() {
     if (isMemberReadyFlag) return;
     isMemberReadyFlag = true;
-    memberList.reserve(static_cast<std::size_t>(m_length));
+    memberList = m_context->arena.NewArray<Stored>(static_cast<std::size_t>(m_length));
     const ICfgMeta* elementMeta = mMeta->mMemberMeta.get();
     for (element value : mJsonCfgArrayData) {
+        if (m_ready == m_length) break;
+        Stored& item = memberList[m_ready];
         if constexpr (std::is_same_v<TMember, int32_t>) {
-            memberList.push_back(detail::ToInt32(value, kElement));
+            item = detail::ToInt32(value, kElement);
         } else if constexpr (std::is_same_v<TMember, float>) {
-            memberList.push_back(detail::ToFloat(value, kElement));
+            item = detail::ToFloat(value, kElement);
         } else if constexpr (std::is_same_v<TMember, bool>) {
-            memberList.push_back(detail::ToBool(value, kElement) ? 1 : 0);
+            item = detail::ToBool(value, kElement) ? 1 : 0;
         } else if constexpr (std::is_same_v<TMember, CfgString>) {
-            memberList.push_back(detail::ToText(value, kElement, m_document->converted));
+            item = detail::ToText(value, kElement, m_context->arena);
         } else if constexpr (std::is_same_v<TMember, ICfgArray*>) {
             if (value.type() != element_type::ARRAY)
                 throw Engine::InvalidCastError("A configuration array element is not an array");
-            memberList.push_back(JsonCfgArrayHelper::createJsonCfgArrayBaseMeta(
-                m_document, detail::AsArray(value), static_cast<const ArrayCfgMeta*>(elementMeta)));
+            item = JsonCfgArrayHelper::createJsonCfgArrayBaseMeta(m_context, detail::AsArray(value),
+                                                                  static_cast<const ArrayCfgMeta*>(elementMeta));
         } else if constexpr (std::is_same_v<TMember, ICfgTable*>) {
             std::optional<element> data;
             if (value.type() == element_type::OBJECT) data = value;
             else if (value.type() != element_type::NULL_VALUE)
                 throw Engine::InvalidCastError("A configuration array element is not an object");
-            memberList.push_back(
-                std::make_unique<JsonCfgTable>(m_document, data, static_cast<const TableCfgMeta*>(elementMeta)));
+            item = m_context->arena.New<JsonCfgTable>(m_context, data, static_cast<const TableCfgMeta*>(elementMeta));
         } else {
-            if (value.type() == element_type::NULL_VALUE) memberList.push_back(nullptr);
-            else memberList.push_back(std::make_unique<JsonCfgObject>(m_document, value));
+            item = value.type() == element_type::NULL_VALUE ? nullptr
+                                                            : m_context->arena.New<JsonCfgObject>(m_context, value);
         }
+        ++m_ready;
     }
 }
 
 template <typename TMember>
 TMember JsonCfgArray<TMember>::operator[](int32_t index) {
     ReadyMember();
-    if (index < 0 || static_cast<std::size_t>(index) >= memberList.size())
+    if (index < 0 || index >= m_ready)
         throw Engine::ArgumentOutOfRangeError("Index " + std::to_string(index) +
                                               " is outside the configuration array of length " +
                                               std::to_string(m_length));
-    const Stored& stored = memberList[static_cast<std::size_t>(index)];
-    if constexpr (kComplex) return static_cast<TMember>(stored.get());
+    const Stored& stored = memberList[index];
+    if constexpr (kComplex) return static_cast<TMember>(stored);
     else if constexpr (std::is_same_v<TMember, bool>) return stored != 0;
     else return stored;
 }
@@ -65,9 +67,9 @@ template <typename TMember>
 void JsonCfgArray<TMember>::Deliver(int64_t key, TMember value, ICfgFill& fill) {
     if constexpr (std::is_same_v<TMember, CfgString>) fill.FillSimpleMember(key, value ? CfgScalar(*value) : CfgScalar());
     else if constexpr (!kComplex) fill.FillSimpleMember(key, value);
-    else if constexpr (std::is_same_v<TMember, ICfgArray*>) fill.FillArrayMember(key, m_document->Share(value));
-    else if constexpr (std::is_same_v<TMember, ICfgTable*>) fill.FillTableMember(key, m_document->Share<ICfgElement>(value));
-    else fill.FillObjectMember(key, m_document->Share(value));
+    else if constexpr (std::is_same_v<TMember, ICfgArray*>) fill.FillArrayMember(key, m_context->Share(value));
+    else if constexpr (std::is_same_v<TMember, ICfgTable*>) fill.FillTableMember(key, m_context->Share<ICfgElement>(value));
+    else fill.FillObjectMember(key, m_context->Share(value));
 }
 
 template <typename TMember>
@@ -92,18 +94,17 @@ template class JsonCfgArray<ICfgArray*>;
 template class JsonCfgArray<ICfgTable*>;
 template class JsonCfgArray<ICfgObject*>;
 
-std::unique_ptr<ICfgArray> JsonCfgArrayHelper::createJsonCfgArrayBaseMeta(detail::CfgDocument* document,
-                                                                           simdjson::dom::array data,
-                                                                           const ArrayCfgMeta* meta) {
+ICfgArray* JsonCfgArrayHelper::createJsonCfgArrayBaseMeta(detail::CfgContext* context, simdjson::dom::array data,
+                                                           const ArrayCfgMeta* meta) {
     const CfgType code = meta->mMemberMeta->mType();
-    if (IsCfgIntegerCode(code)) return std::make_unique<JsonCfgArray<int32_t>>(document, data, meta);
+    if (IsCfgIntegerCode(code)) return context->arena.New<JsonCfgArray<int32_t>>(context, data, meta);
     switch (code) {
-    case CfgType_Float: return std::make_unique<JsonCfgArray<float>>(document, data, meta);
-    case CfgType_Bool: return std::make_unique<JsonCfgArray<bool>>(document, data, meta);
-    case CfgType_String: return std::make_unique<JsonCfgArray<CfgString>>(document, data, meta);
-    case CfgType_Array: return std::make_unique<JsonCfgArray<ICfgArray*>>(document, data, meta);
-    case CfgType_Table: return std::make_unique<JsonCfgArray<ICfgTable*>>(document, data, meta);
-    case CfgType_Object: return std::make_unique<JsonCfgArray<ICfgObject*>>(document, data, meta);
+    case CfgType_Float: return context->arena.New<JsonCfgArray<float>>(context, data, meta);
+    case CfgType_Bool: return context->arena.New<JsonCfgArray<bool>>(context, data, meta);
+    case CfgType_String: return context->arena.New<JsonCfgArray<CfgString>>(context, data, meta);
+    case CfgType_Array: return context->arena.New<JsonCfgArray<ICfgArray*>>(context, data, meta);
+    case CfgType_Table: return context->arena.New<JsonCfgArray<ICfgTable*>>(context, data, meta);
+    case CfgType_Object: return context->arena.New<JsonCfgArray<ICfgObject*>>(context, data, meta);
     default: return nullptr;
     }
 }

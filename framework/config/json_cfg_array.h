@@ -1,8 +1,7 @@
 #pragma once
-// Arrays read from JSON: the element list is built on first access. Internal.
+// Arrays read from JSON: the element list is built on first access. Made in a CfgArena. Internal.
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 #include <simdjson.h>
 
@@ -15,8 +14,8 @@ namespace GameFramework::ConfigureSystem {
 template <typename TMember>
 class JsonCfgArray final : public ICfgArrayOf<TMember> {
 public:
-    JsonCfgArray(detail::CfgDocument* document, simdjson::dom::array data, const ArrayCfgMeta* meta)
-        : m_document(document), mJsonCfgArrayData(data), mMeta(meta),
+    JsonCfgArray(detail::CfgContext* context, simdjson::dom::array data, const ArrayCfgMeta* meta)
+        : m_context(context), mJsonCfgArrayData(data), mMeta(meta),
           m_length(static_cast<int32_t>(data.size())) {}
 
     CfgType MemberType() const override { return mMeta->mMemberMeta->mType(); }
@@ -27,25 +26,26 @@ public:
 
 private:
     static constexpr bool kComplex = std::is_pointer_v<TMember>;
-    using Stored = std::conditional_t<kComplex, std::unique_ptr<ICfgElement>,
+    using Stored = std::conditional_t<kComplex, ICfgElement*,
                                       std::conditional_t<std::is_same_v<TMember, bool>, uint8_t, TMember>>;
 
     void ReadyMember();
     void Deliver(int64_t key, TMember value, ICfgFill& fill);
 
-    detail::CfgDocument* m_document;
+    detail::CfgContext* m_context;
     simdjson::dom::array mJsonCfgArrayData;
     const ArrayCfgMeta* mMeta;
     int32_t m_length;
     bool isMemberReadyFlag = false;
-    std::vector<Stored> memberList;
+    Stored* memberList = nullptr;  // Length slots, the first m_ready of them read
+    int32_t m_ready = 0;
 };
 
 class JsonCfgArrayHelper {
 public:
     // The element type follows the element description's code; codes without one give null.
-    static std::unique_ptr<ICfgArray> createJsonCfgArrayBaseMeta(detail::CfgDocument* document,
-                                                                 simdjson::dom::array data, const ArrayCfgMeta* meta);
+    static ICfgArray* createJsonCfgArrayBaseMeta(detail::CfgContext* context, simdjson::dom::array data,
+                                                 const ArrayCfgMeta* meta);
 };
 
 }  // namespace GameFramework::ConfigureSystem

@@ -10,20 +10,26 @@ namespace GameFramework::ConfigureSystem {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
+namespace {
+// A record handed out by a dump: its own arena, alive while the script holds it.
+struct FreshRecord {
+    detail::CfgContext context{1024};
+    std::shared_ptr<void> dictionary;
+};
+}  // namespace
+
 template <typename TKey>
-JsonCfgDictionary<TKey>::JsonCfgDictionary(std::string name, std::unique_ptr<detail::CfgDocument> document,
+JsonCfgDictionary<TKey>::JsonCfgDictionary(std::string name, std::unique_ptr<simdjson::dom::document> document,
                                            std::optional<element> data, std::shared_ptr<const DictionaryCfgMeta> meta)
     : mDictionaryName(std::move(name)), mMeta(std::move(meta)), m_document(std::move(document)),
       mJsonDictionaryData(data) {}
 
 template <typename TKey>
-std::shared_ptr<JsonCfgDictionary<TKey>> JsonCfgDictionary<TKey>::Create(std::string name,
-                                                                         std::unique_ptr<detail::CfgDocument> document,
-                                                                         std::optional<element> data,
-                                                                         std::shared_ptr<const DictionaryCfgMeta> meta) {
-    detail::CfgDocument* raw = document.get();
+std::shared_ptr<JsonCfgDictionary<TKey>> JsonCfgDictionary<TKey>::Create(
+    std::string name, std::unique_ptr<simdjson::dom::document> document, std::optional<element> data,
+    std::shared_ptr<const DictionaryCfgMeta> meta) {
     auto dictionary = std::make_shared<JsonCfgDictionary>(std::move(name), std::move(document), data, std::move(meta));
-    raw->owner = dictionary;
+    dictionary->m_context.owner = dictionary;
     return dictionary;
 }
 
@@ -34,23 +40,33 @@ int32_t JsonCfgDictionary<TKey>::Count() const {
 }
 
 template <typename TKey>
-std::unique_ptr<ICfgTable> JsonCfgDictionary<TKey>::TableOver(std::string_view propertyName, element record) {
+ICfgTable* JsonCfgDictionary<TKey>::TableOver(detail::CfgContext* context, std::string_view propertyName,
+                                              element record) {
     if (record.type() == element_type::NULL_VALUE) return nullptr;
     if (record.type() != element_type::OBJECT)
         throw Engine::InvalidCastError("Record \"" + std::string(propertyName) + "\" of configuration " +
                                        mDictionaryName + " is not an object");
-    return std::make_unique<JsonCfgTable>(m_document.get(), record, mMeta->mMemberTalbeMeta.get());
+    return context->arena.New<JsonCfgTable>(context, record, mMeta->mMemberTalbeMeta.get());
 }
 
 template <typename TKey>
-std::unique_ptr<ICfgTable> JsonCfgDictionary<TKey>::GetMemberFromPersistent(KeyArg key) {
-    if (!mJsonDictionaryData) return nullptr;
-    if (!m_indexed) {
-        m_indexed = true;
-        auto object = detail::AsObject(*mJsonDictionaryData);
-        m_index.reserve(object.size());
-        for (auto field : object) m_index.emplace(field.key, field.value);  // the first of duplicate names wins
+void JsonCfgDictionary<TKey>::BuildIndex() {
+    m_indexed = true;
+    if (!mJsonDictionaryData) return;
+    auto object = detail::AsObject(*mJsonDictionaryData);
+    m_records.reserve(object.size());
+    m_recordIndex.Reserve(object.size());
+    auto nameAt = [this](uint32_t i) { return m_records[i].name; };
+    for (auto field : object) {
+        if (m_recordIndex.Find(field.key, nameAt) >= 0) continue;  // the first of duplicate names wins
+        m_recordIndex.Insert(static_cast<uint32_t>(m_records.size()), field.key);
+        m_records.push_back({field.key, field.value});
     }
+}
+
+template <typename TKey>
+ICfgTable* JsonCfgDictionary<TKey>::GetTalbeMember(KeyArg key) {
+    if (!m_indexed) BuildIndex();
     std::string_view name;
     char digits[16];
     if constexpr (std::is_same_v<TKey, std::string>) {
@@ -59,19 +75,14 @@ std::unique_ptr<ICfgTable> JsonCfgDictionary<TKey>::GetMemberFromPersistent(KeyA
         auto [end, ec] = std::to_chars(digits, digits + sizeof digits, key);
         name = std::string_view(digits, static_cast<std::size_t>(end - digits));
     }
-    auto it = m_index.find(name);
-    if (it == m_index.end()) return nullptr;
-    return TableOver(name, it->second);
-}
-
-template <typename TKey>
-ICfgTable* JsonCfgDictionary<TKey>::GetTalbeMember(KeyArg key) {
-    auto it = mCacheMember.find(key);
-    if (it != mCacheMember.end()) return it->second.get();
-    auto table = GetMemberFromPersistent(key);
-    ICfgTable* raw = table.get();
-    mCacheMember.emplace(TKey(key), std::move(table));
-    return raw;
+    const int index = m_recordIndex.Find(name, [this](uint32_t i) { return m_records[i].name; });
+    if (index < 0) return nullptr;
+    Record& record = m_records[static_cast<std::size_t>(index)];
+    if (!record.looked) {
+        record.cached = TableOver(&m_context, name, record.value);
+        record.looked = true;
+    }
+    return record.cached;
 }
 
 template <typename TKey>
@@ -81,25 +92,25 @@ void JsonCfgDictionary<TKey>::luaGetConfigure(const CfgKey& key, ICfgFill& fill)
         if (!text)
             throw Engine::InvalidCastError("The key of the string-keyed configuration " + mDictionaryName +
                                            " must be a string");
-        fill.FillTableMember(*text, m_document->Share<ICfgElement>(GetTalbeMember(*text)));
+        fill.FillTableMember(*text, m_context.Share<ICfgElement>(GetTalbeMember(*text)));
     } else {
         int32_t converted = 0;
         if (const auto* i = std::get_if<int64_t>(&key)) converted = detail::CheckedInt32(*i, "a configuration key");
         else if (const auto* d = std::get_if<double>(&key)) converted = detail::RoundToInt32(*d, "a configuration key");
         else converted = detail::ParseInt32(std::get<std::string_view>(key), "a configuration key");
-        fill.FillTableMember(int64_t{converted}, m_document->Share<ICfgElement>(GetTalbeMember(converted)));
+        fill.FillTableMember(int64_t{converted}, m_context.Share<ICfgElement>(GetTalbeMember(converted)));
     }
 }
 
 template <typename TKey>
 void JsonCfgDictionary<TKey>::luaDumpConfigure(ICfgFill& fill) {
     if (!mJsonDictionaryData) return;
-    std::shared_ptr<void> keep = m_document->owner.lock();
     for (auto field : detail::AsObject(*mJsonDictionaryData)) {
-        std::unique_ptr<ICfgTable> fresh = TableOver(field.key, field.value);
-        std::shared_ptr<ICfgElement> shared;
-        if (fresh) shared = std::shared_ptr<ICfgElement>(fresh.release(), [keep](ICfgElement* p) { delete p; });
-        fill.FillTableMember(field.key, std::move(shared));
+        auto fresh = std::make_shared<FreshRecord>();
+        fresh->dictionary = m_context.owner.lock();
+        fresh->context.owner = fresh;
+        ICfgTable* table = TableOver(&fresh->context, field.key, field.value);
+        fill.FillTableMember(field.key, table ? std::shared_ptr<ICfgElement>(fresh, table) : nullptr);
     }
 }
 

@@ -2,7 +2,7 @@
 // A configuration read from JSON: records keyed by integer or string, each materialized once.
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -13,20 +13,13 @@
 
 namespace GameFramework::ConfigureSystem {
 
-namespace detail {
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-}  // namespace detail
-
 template <typename TKey>
-class JsonCfgDictionary final : public ICfgDictionaryOf<TKey> {
+class JsonCfgDictionary final : public ICfgDictionaryOf<TKey>, public detail::CfgDocumentOwner {
 public:
     using KeyArg = typename ICfgDictionaryOf<TKey>::KeyArg;
 
-    // The document's owner handle is set to the returned dictionary.
-    static std::shared_ptr<JsonCfgDictionary> Create(std::string name, std::unique_ptr<detail::CfgDocument> document,
+    static std::shared_ptr<JsonCfgDictionary> Create(std::string name,
+                                                     std::unique_ptr<simdjson::dom::document> document,
                                                      std::optional<simdjson::dom::element> data,
                                                      std::shared_ptr<const DictionaryCfgMeta> meta);
 
@@ -35,29 +28,34 @@ public:
     ICfgTable* GetTalbeMember(KeyArg key) override;
     void luaGetConfigure(const CfgKey& key, ICfgFill& fill) override;
     void luaDumpConfigure(ICfgFill& fill) override;
-
-    // A new table over the record, not cached; null when the key is absent.
-    std::unique_ptr<ICfgTable> GetMemberFromPersistent(KeyArg key);
+    // Only while nothing else holds the dictionary: its elements read the tree.
+    std::unique_ptr<simdjson::dom::document> ReleaseDocument() override { return std::move(m_document); }
 
     const std::string mDictionaryName;
     const std::shared_ptr<const DictionaryCfgMeta> mMeta;
 
-    JsonCfgDictionary(std::string name, std::unique_ptr<detail::CfgDocument> document,
+    JsonCfgDictionary(std::string name, std::unique_ptr<simdjson::dom::document> document,
                       std::optional<simdjson::dom::element> data, std::shared_ptr<const DictionaryCfgMeta> meta);
 
 private:
-    std::unique_ptr<ICfgTable> TableOver(std::string_view propertyName, simdjson::dom::element record);
+    // A new table over a record made in context; null for a JSON null.
+    ICfgTable* TableOver(detail::CfgContext* context, std::string_view propertyName, simdjson::dom::element record);
+    void BuildIndex();
 
-    std::unique_ptr<detail::CfgDocument> m_document;
+    struct Record {
+        std::string_view name;
+        simdjson::dom::element value;
+        ICfgTable* cached = nullptr;
+        bool looked = false;
+    };
+
+    std::unique_ptr<simdjson::dom::document> m_document;
     std::optional<simdjson::dom::element> mJsonDictionaryData;  // the "_data" object
-    // "_data" by property name, built on the first lookup (one pass instead of a scan per record).
-    std::unordered_map<std::string_view, simdjson::dom::element> m_index;
+    detail::CfgContext m_context{64 * 1024};                    // the cached records
+    // "_data" by property name, built on the first lookup; also the record cache (mCacheMember).
+    std::vector<Record> m_records;
+    detail::NameIndex m_recordIndex;
     bool m_indexed = false;
-    using Cache = std::conditional_t<std::is_same_v<TKey, std::string>,
-                                     std::unordered_map<std::string, std::unique_ptr<ICfgTable>, detail::TextHash,
-                                                        std::equal_to<>>,
-                                     std::unordered_map<int32_t, std::unique_ptr<ICfgTable>>>;
-    Cache mCacheMember;
 };
 
 }  // namespace GameFramework::ConfigureSystem

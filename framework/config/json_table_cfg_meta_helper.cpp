@@ -1,6 +1,5 @@
 #include "framework/config/json_table_cfg_meta_helper.h"
 
-#include <deque>
 
 #include "engine/core/errors.h"
 #include "framework/config/cfg_document.h"
@@ -49,7 +48,7 @@ CfgMemberMetaMap ReadMemberList(element metaJObject) {
     for (element description : RequireMemberMetas(RequireObject(metaJObject, "a table description"))) {
         auto object = RequireObject(description, "a member description");
         element keyValue;
-        std::deque<std::string> converted;
+        detail::CfgArena converted(64);
         std::optional<std::string_view> key;
         if (object.at_key("Key").get(keyValue) == simdjson::SUCCESS) key = detail::ToText(keyValue, "Key", converted);
         if (!key) throw Engine::ArgumentNullError("Configuration metadata: a member description has no \"Key\"");

@@ -24,12 +24,14 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         GameFramework::ConfigureSystem::ConfigureManager::SetTextAssetSource(
-            [this](const std::string& asset, const std::string& bundle) -> std::optional<std::string> {
+            [this](const std::string& asset, const std::string& bundle,
+                   const GameFramework::ConfigureSystem::ConfigureManager::TextConsumer& use) {
                 ++loads[asset];
                 lastBundle = bundle;
                 std::ifstream in(m_dir / (asset + ".json"), std::ios::binary);
-                if (!in) return std::nullopt;
-                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (!in) return false;
+                use(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+                return true;
             });
     }
     void TearDown() override {
