@@ -15,8 +15,6 @@
 #include "engine/core/threads.h"
 #include "engine/platform/platform.h"
 #include "framework/app/game_root.h"
-#include "framework/lua/asset_script_source.h"
-#include "framework/lua/lua_manager.h"
 
 namespace Velmora {
 namespace fs = std::filesystem;
@@ -66,8 +64,6 @@ int RunGame(const RunOptions& options) {
 
     // The root component is created from scene data by type name; make sure it is registered.
     (void)Game::VelmoraGameRoot::StaticType();
-    GameFramework::LuaRuntimeSystem::LuaManager::SetScriptSource(
-        std::make_shared<GameFramework::LuaRuntimeSystem::AssetScriptSource>());
     RegisterBuiltinSceneProvider();
 
     Engine::Debug::Log(std::string("velmora: starting ") +

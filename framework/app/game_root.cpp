@@ -12,7 +12,12 @@
 #include "framework/assets/asset_manager.h"
 #include "framework/assets/asset_sync_manager.h"
 #include "framework/assets/obb_manager.h"
+#include "framework/config/configure_manager.h"
+#include "framework/core/routine_host.h"
+#include "framework/core/scene_object_pool.h"
 #include "framework/events/event_manager.h"
+#include "framework/loading/preloading_manager.h"
+#include "framework/lua/asset_script_source.h"
 #include "framework/lua/lua_manager.h"
 
 namespace GameFramework {
@@ -33,19 +38,40 @@ GameRoot& GameRoot::Instance() {
 
 bool GameRoot::HasInstance() { return static_cast<bool>(g_instance); }
 
+namespace {
+// Scripts and configuration tables are text assets of their bundles.
+void UseAssetSources() {
+    LuaRuntimeSystem::LuaManager::SetScriptSource(std::make_shared<LuaRuntimeSystem::AssetScriptSource>());
+    ConfigureSystem::ConfigureManager::SetTextAssetSource(
+        [](const std::string& assetName, const std::string& bundleName, const ConfigureSystem::ConfigureManager::TextConsumer& use) {
+            auto visitor = AssetManager::GetInstance().GetObjectVisitor<Engine::TextAsset>(assetName, bundleName);
+            std::shared_ptr<Engine::TextAsset> text = visitor && visitor->IsLoaded() ? visitor->CreateAssetInstance(true) : nullptr;
+            if (!text) return false;
+            const auto& bytes = text->Bytes();
+            use(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            return true;
+        });
+}
+}  // namespace
+
 void GameRoot::Awake() {
     g_instance = this;
+    RoutineHost::Set(this);
+    UseAssetSources();
     if (Engine::SceneObject* eventSystem = Engine::SceneObject::Find("EventSystem"))
         Engine::SceneManager::DontDestroyOnLoad(eventSystem);
 }
 
 void GameRoot::OnDestroy() {
-    if (g_instance.Get() == this) g_instance = nullptr;
+    if (g_instance.Get() != this) return;
+    g_instance = nullptr;
+    RoutineHost::Set(nullptr);
 }
 
 void GameRoot::Update() {
     AssetBundleManager::GetInstance().Update();
     AssetManager::GetInstance().Update();
+    Loading::PreloadingManager::Instance().Update();
 }
 
 Engine::Routine GameRoot::DoInitGameRoot() {
@@ -68,6 +94,7 @@ Engine::Routine GameRoot::DoInitGameRoot() {
     EventSystem::EventManager<int>::Instance().Init();
     co_await Engine::NextFrame{};
 
+    ConfigureSystem::ConfigureManager::Instance().Init();
     LuaRuntimeSystem::LuaManager::Instance()->DoInit();
 }
 
@@ -91,6 +118,7 @@ Engine::Routine VelmoraGameRoot::Init() {
     Engine::Debug::Log("Game start.");
     co_await StartRoutine(DoInitGameRoot());
 
+    SceneObjectPool::Instance().Init();
     InitAppEnv();
     Engine::Debug::Log("Game load login ui.");
     co_await Engine::NextFrame{};
@@ -116,7 +144,10 @@ void VelmoraGameRoot::InitAppEnv() {
     Engine::Application::targetFrameRate = 60;
 }
 
-void VelmoraGameRoot::Update() { GameRoot::Update(); }
+void VelmoraGameRoot::Update() {
+    GameRoot::Update();
+    SceneObjectPool::Instance().Update(Engine::Time::DeltaTime());
+}
 
 void VelmoraGameRoot::OnApplicationPause(bool /*paused*/) {}
 

@@ -63,7 +63,6 @@ protected:
         settings.writableDataFolder = (dir / "writable").string();
         settings.version = "1.2.3";
         Engine::Platform::Configure(settings);
-        LuaRuntimeSystem::LuaManager::SetScriptSource(std::make_shared<LuaRuntimeSystem::AssetScriptSource>());
         Engine::Debug::SetConsoleOutput(false);
         token = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType) {
             logs.emplace_back(Engine::Time::FrameCount(), m);
