@@ -135,7 +135,9 @@ void Bind() {
         .ReadOnly("id", &Counter::id)
         .Field("label", &Counter::label)
         .Static("Make", [](int v) { return std::make_shared<Counter>(v); })
-        .StaticProperty("Alive", [] { return Tracker::alive; });
+        .StaticProperty("Alive", [] { return Tracker::alive; })
+        .Constant("Version", "1.2")
+        .Constant("Limit", 64);
     Lua::Class<Vec2>("TestGame.Vec2")
         .ValueType()
         .Constructor<float, float>(Lua::Defaults(0.f, 0.f))
@@ -271,6 +273,16 @@ TEST_F(LuaClasses, CallbacksCallLuaWithSelfAndParameter) {
     EXPECT_NE(ErrorOf("counter:Click(1, 2)").find("in callback"), std::string::npos);
     // std::function parameters wrap the Lua function.
     EXPECT_EQ(Eval<int>("local got; local c = CS.TestGame.Counter() c:OnDone(function(code) got = code end) c:Finish(7) return got"), 7);
+}
+
+TEST_F(LuaClasses, ConstantsAndValuesMadeFromCpp) {
+    EXPECT_EQ(Eval<std::string>("return CS.TestGame.Counter.Version"), "1.2");
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter.Limit"), 64);
+    EXPECT_NE(ErrorOf("CS.TestGame.Counter.Limit = 1").find("read-only"), std::string::npos);
+    auto model = std::make_shared<Counter>(4);
+    LuaFunction f = Eval<LuaFunction>("return function(self, a, b) return self.Value + a + b end");
+    std::vector<LuaValue> args{env.MakeValue(model), env.MakeValue(10), env.MakeValue(0.5)};
+    EXPECT_EQ(f.CallArgs(args)[0].As<double>(), 14.5);
 }
 
 TEST_F(LuaClasses, ValueTypesAreCopies) {
