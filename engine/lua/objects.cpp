@@ -160,6 +160,17 @@ int DynamicMember(lua_State* L, const ClassInfo* cls, bool set) {
     });
 }
 
+bool HasProperties(const ClassInfo* cls) {
+    for (auto& m : cls->members)
+        if (m->kind == MemberKind::Property) return true;
+    for (auto& b : cls->bases)
+        if (HasProperties(b.base)) return true;
+    return false;
+}
+
+// __index of a methods-only member table: (members, key).
+int MethodTableMiss(lua_State* L) { return MissingMember(L, UpClass(L, 1), 2, "member"); }
+
 // __index(obj, key): upvalue 1 the member table, 2 the class.
 int IndexEntry(lua_State* L) {
     lua_pushvalue(L, 2);
@@ -473,10 +484,21 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_createtable(L, 0, 8);
     const int mt = lua_gettop(L);
     lua_newtable(L);  // members
-    AddMembers(L, lua_gettop(L), cls, false);
-    lua_pushvalue(L, -1);
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
-    lua_pushcclosure(L, IndexEntry, 2);
+    const int members = lua_gettop(L);
+    AddMembers(L, members, cls, false);
+    if (HasProperties(cls) || FindDynamic(cls)) {
+        lua_pushvalue(L, members);
+        lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+        lua_pushcclosure(L, IndexEntry, 2);
+    } else {
+        // Methods only: Lua finds them in the table itself, without a C call.
+        lua_createtable(L, 0, 1);
+        lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+        lua_pushcclosure(L, MethodTableMiss, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, members);
+        lua_pushvalue(L, members);
+    }
     lua_setfield(L, mt, "__index");
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
     lua_pushcclosure(L, NewIndexEntry, 2);

@@ -227,6 +227,7 @@ TEST_F(LuaClasses, BadCallsNameClassMemberAndSignature) {
         {"CS.TestGame.Counter():Step(1.5)", "argument #1 expected integer, got number"},
         {"CS.TestGame.Counter().Step(1)", "TestGame.Counter.Step: self expected CS.TestGame.Counter, got integer (call methods with ':')"},
         {"return CS.TestGame.Counter().Nope", "TestGame.Counter has no member 'Nope'"},
+        {"return CS.TestGame.Registry.Instance.Nope", "TestGame.Registry has no member 'Nope'"},  // methods only
         {"CS.TestGame.Counter().Nope = 1", "TestGame.Counter has no member 'Nope'"},
         {"CS.TestGame.Counter().id = 1", "InvalidOperationError: TestGame.Counter.id is read-only"},
         {"CS.TestGame.Counter().Value = 'x'", "TestGame.Counter.Value: value expected integer, got string"},
