@@ -13,7 +13,11 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/threads.h"
+#include "engine/files/file_io.h"
 #include "engine/platform/platform.h"
+#include "engine/web/web_request.h"
+#include "framework/hotfix/asset_updater_config.h"
+#include "framework/hotfix/update_phase.h"
 #include "framework/app/game_root.h"
 
 namespace Velmora {
@@ -61,6 +65,28 @@ int RunGame(const RunOptions& options) {
     else
         Engine::Runtime::UseRealClock();
     Engine::MainThread::BindToCurrentThread();
+
+    if (!options.patchRoot.empty()) {
+        Engine::WebSettings web;
+        web.extraCaBundle = options.caBundle;
+        Engine::WebSettingsStore::Configure(web);
+        Game::Hotfix::HotfixSettings hotfix;
+        hotfix.patchRoot = options.patchRoot;
+        if (!options.patchKeyFile.empty()) {
+            try {
+                hotfix.publicKeyPem = Engine::Files::ReadAllText(options.patchKeyFile);
+            } catch (const std::exception& e) {
+                return CannotStart("cannot read the patch key " + options.patchKeyFile + ": " + e.what());
+            }
+        }
+        Game::Hotfix::AssetUpdaterConfig::Configure(hotfix);
+        Engine::Debug::Log("velmora: checking " + options.patchRoot + " for a resource update");
+        Game::Hotfix::UpdatePhaseOptions phase;
+        phase.acceptResUpdate = options.acceptUpdate;
+        const auto result = Game::Hotfix::RunUpdatePhase(phase);
+        Engine::Debug::Log(std::string("velmora: update phase ended: ") + Game::Hotfix::UpdatePhaseOutcomeName(result.outcome) +
+                           (result.detail.empty() ? "" : " (" + result.detail + ")") + "; resource version " + result.resVersion);
+    }
 
     // The root component is created from scene data by type name; make sure it is registered.
     (void)Game::VelmoraGameRoot::StaticType();

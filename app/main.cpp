@@ -43,6 +43,11 @@ int main(int argc, char** argv) {
     run->add_flag("--demo", demo, "run the built-in engine demo scene instead of a game");
     run->add_option("--data", options.dataFolder, "the read-only data folder (default: the target's folder)");
     run->add_option("--writable", options.writableFolder, "the writable data folder (default: ./velmora-data)");
+    run->add_option("--patch-root", options.patchRoot,
+                    "check this patch server root for a resource update first (https, or http to loopback)");
+    run->add_flag("--accept-update", options.acceptUpdate, "install an offered resource update (otherwise declined)");
+    run->add_option("--patch-key", options.patchKeyFile, "Ed25519 public key (PEM) the version records must be signed with");
+    run->add_option("--ca-bundle", options.caBundle, "extra trusted certificates (PEM) for the patch server");
     run->add_option("--version-name", options.version, "the application version the platform reports")
         ->capture_default_str();
     run->add_option("--bundle-id", options.bundleId, "the application identifier")->capture_default_str();
