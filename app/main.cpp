@@ -9,7 +9,7 @@
 #include "app/game_runner.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/lua/lua_engine.h"
+#include "framework/app/script_classes.h"
 #include "engine/lua/lua_registry.h"
 
 namespace {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();
     CLI11_PARSE(app, argc, argv);
     if (*annotations) {
-        Engine::Lua::BindEngineCore();
+        GameFramework::RegisterScriptClasses();
         auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
         std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
         return 0;
