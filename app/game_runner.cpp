@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/builtin_scenes.h"
+#include "app/window.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -99,11 +100,21 @@ int RunGame(const RunOptions& options) {
     if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
     if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
 
+    std::unique_ptr<Window> window;
+    if (options.window) {
+        try {
+            window = Window::Open("Velmora - " + target.filename().string(), Engine::Screen::width, Engine::Screen::height);
+        } catch (const std::exception& e) {
+            return CannotStart(e.what());
+        }
+    }
+
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     int frames = 0;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
+        if (window) window->Pump();
         ++frames;
         // On the real clock, pace the loop at the target frame rate instead of spinning.
         if (options.fixedStep <= 0) {

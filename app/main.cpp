@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     run->add_option("--version-name", options.version, "the application version the platform reports")
         ->capture_default_str();
     run->add_option("--bundle-id", options.bundleId, "the application identifier")->capture_default_str();
+    run->add_flag("--window", options.window, "show a desktop window (closing it quits the game)");
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-step", options.fixedStep, "advance every frame by exactly this many seconds")
