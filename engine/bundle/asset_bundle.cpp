@@ -287,23 +287,30 @@ std::vector<size_t> AssetBundle::EntriesOf(uint32_t typeTag) const {
     return result;
 }
 
-std::vector<uint8_t> AssetBundle::ReadBody(size_t index) const {
-    std::shared_ptr<ReadOnlyFile> file;
-    {
-        std::lock_guard lock(m_mutex);
-        file = m_file;
-    }
+std::shared_ptr<ReadOnlyFile> AssetBundle::File() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_file) throw InvalidOperationError("bundle " + m_name + " was unloaded");
+    return m_file;
+}
+
+std::vector<uint8_t> AssetBundle::Expand(size_t index, const uint8_t* stored) const {
     const auto& e = m_toc.entries[index];
-    if (!file) throw InvalidOperationError("bundle " + m_name + " was unloaded");
+    if (!(e.flags & kBundleAssetFlagLz4)) return std::vector<uint8_t>(stored, stored + e.storedSize);
+    if (e.storedSize > static_cast<uint64_t>(INT32_MAX)) throw FormatError("asset " + e.name + ": compressed body too large");
+    std::vector<uint8_t> bytes(e.size);
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(stored), reinterpret_cast<char*>(bytes.data()),
+                                      static_cast<int>(e.storedSize), static_cast<int>(bytes.size()));
+    if (n < 0 || static_cast<uint64_t>(n) != e.size) throw FormatError("asset " + e.name + ": corrupt compressed body");
+    return bytes;
+}
+
+std::vector<uint8_t> AssetBundle::ReadBody(size_t index) const {
+    const auto file = File();
+    const auto& e = m_toc.entries[index];
     std::vector<uint8_t> stored(e.storedSize);
     file->ReadAt(static_cast<int64_t>(m_offset + e.offset), stored.data(), static_cast<int64_t>(stored.size()));
     if (!(e.flags & kBundleAssetFlagLz4)) return stored;
-    std::vector<uint8_t> bytes(e.size);
-    if (e.storedSize > static_cast<uint64_t>(INT32_MAX)) throw FormatError("asset " + e.name + ": compressed body too large");
-    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()), reinterpret_cast<char*>(bytes.data()),
-                                      static_cast<int>(stored.size()), static_cast<int>(bytes.size()));
-    if (n < 0 || static_cast<uint64_t>(n) != e.size) throw FormatError("asset " + e.name + ": corrupt compressed body");
-    return bytes;
+    return Expand(index, stored.data());
 }
 
 std::shared_ptr<Asset> AssetBundle::Cached(size_t index) {
@@ -358,11 +365,36 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> 
     for (size_t index : entries) request->m_slots.push_back(AssetBundleRequest::Slot{index, false, {}, {}, nullptr});
     WorkerPool::Run([request]() mutable {
         auto& bundle = *request->m_bundle;
+        // Bodies of the assets asked for lie side by side: one read covers a dense run of them.
+        std::vector<uint8_t> span;
+        uint64_t spanStart = 0;
+        try {
+            uint64_t lo = UINT64_MAX, hi = 0, wanted = 0;
+            for (const auto& slot : request->m_slots) {
+                const auto& e = bundle.m_toc.entries[slot.entry];
+                // Stored bodies are read straight into their own buffers; only compressed ones share a read.
+                if (!(e.flags & kBundleAssetFlagLz4) || bundle.Cached(slot.entry)) continue;
+                lo = std::min(lo, e.offset);
+                hi = std::max(hi, e.offset + e.storedSize);
+                wanted += e.storedSize;
+            }
+            if (request->m_slots.size() > 1 && hi > lo && hi - lo <= 2 * wanted + 4096) {
+                span.resize(hi - lo);
+                bundle.File()->ReadAt(static_cast<int64_t>(bundle.m_offset + lo), span.data(), static_cast<int64_t>(span.size()));
+                spanStart = lo;
+            }
+        } catch (const std::exception&) {
+            span.clear();  // each body is read on its own below, reporting its own error
+        }
         for (auto& slot : request->m_slots) {
             const auto& entry = bundle.m_toc.entries[slot.entry];
             try {
                 if (!bundle.Cached(slot.entry)) {
-                    slot.bytes = bundle.ReadBody(slot.entry);
+                    if (!span.empty() && (entry.flags & kBundleAssetFlagLz4) && entry.offset >= spanStart &&
+                        entry.offset + entry.storedSize <= spanStart + span.size())
+                        slot.bytes = bundle.Expand(slot.entry, span.data() + (entry.offset - spanStart));
+                    else
+                        slot.bytes = bundle.ReadBody(slot.entry);
                     slot.read = true;
                     const AssetTypeInfo* info = AssetTypes::Find(entry.typeTag);
                     if (info && info->siblings) {
