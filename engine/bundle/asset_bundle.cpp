@@ -4,6 +4,7 @@
 #include <lz4.h>
 
 #include "engine/core/errors.h"
+#include "engine/io/ascii.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
 
@@ -19,12 +20,6 @@ struct Registry {
 Registry& TheRegistry() {
     static Registry registry;
     return registry;
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::string BundleNameOf(const std::string& path) {
@@ -182,7 +177,7 @@ std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint
     bundle->m_path = path;
     bundle->m_offset = base;
     bundle->m_file = std::move(file);
-    for (const auto& e : bundle->m_toc.entries) bundle->m_lowerNames.push_back(LowerAscii(e.name));
+    for (const auto& e : bundle->m_toc.entries) bundle->m_lowerNames.push_back(Engine::AsciiLower(e.name));
     bundle->m_cache.resize(bundle->m_toc.entries.size());
     {
         auto& r = TheRegistry();
@@ -269,7 +264,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 bool AssetBundle::Contains(const std::string& name) const { return FindEntry(name, 0).has_value(); }
 
 std::optional<size_t> AssetBundle::FindEntry(const std::string& name, uint32_t typeTag) const {
-    const std::string lower = LowerAscii(name);
+    const std::string lower = Engine::AsciiLower(name);
     std::optional<size_t> folded;
     for (size_t i = 0; i < m_toc.entries.size(); ++i) {
         const auto& e = m_toc.entries[i];

@@ -6,6 +6,7 @@
 
 #include "engine/bundle/scene_description.h"
 #include "engine/core/errors.h"
+#include "engine/io/ascii.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -15,12 +16,6 @@
 
 namespace GameFramework::AssetSystem {
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 [[noreturn]] void LoadFailed(const std::string& name) { throw Engine::Exception(fmt::format("Load AssetBundle \"{0}\" faild", name)); }
 
@@ -282,7 +277,7 @@ std::shared_ptr<AssetBundleManifestVisitor> AssetBundleManager::Initialize(const
 }
 
 std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundle(const std::string& rawName, bool InDependent) {
-    const std::string name = Lower(rawName);
+    const std::string name = Engine::AsciiLower(rawName);
     if (!InDependent && !m_AssetBundleManifest) throw Engine::Exception(kManifestNotInitialized);
     std::shared_ptr<IAssetBundleVisitor> visitor;
     if (InDependent) {
@@ -296,7 +291,7 @@ std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundle(const s
 }
 
 std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundleAsync(const std::string& rawName, bool InDependent) {
-    const std::string name = Lower(rawName);
+    const std::string name = Engine::AsciiLower(rawName);
     if (!InDependent && !m_AssetBundleManifest) {
         Engine::Debug::LogError(kManifestNotInitialized);
         return nullptr;
