@@ -17,9 +17,10 @@ struct Registry {
     std::vector<std::weak_ptr<AssetBundle>> loaded;
 };
 
+// Never destroyed: bundles still open at exit unregister themselves from it.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry();
+    return *registry;
 }
 
 std::string BundleNameOf(const std::string& path) {

@@ -19,8 +19,9 @@ namespace {
 
 [[noreturn]] void LoadFailed(const std::string& name) { throw Engine::Exception(fmt::format("Load AssetBundle \"{0}\" faild", name)); }
 
-std::unique_ptr<AssetBundleManager>& Slot() {
-    static std::unique_ptr<AssetBundleManager> instance;
+// Lives for the whole run; only tests replace it (no teardown at exit, when engine state is gone).
+AssetBundleManager*& Slot() {
+    static AssetBundleManager* instance = nullptr;
     return instance;
 }
 
@@ -204,11 +205,14 @@ void AssetBundleManifestVisitor::DoSetAssetBundleManifest() {
 // ---- manager -------------------------------------------------------------------------------
 
 AssetBundleManager& AssetBundleManager::GetInstance() {
-    if (!Slot()) Slot() = std::make_unique<AssetBundleManager>();
+    if (!Slot()) Slot() = new AssetBundleManager();
     return *Slot();
 }
 
-void AssetBundleManager::ResetInstance() { Slot().reset(); }
+void AssetBundleManager::ResetInstance() {
+    delete Slot();
+    Slot() = nullptr;
+}
 
 AssetBundleManager::~AssetBundleManager() {
     *m_alive = false;

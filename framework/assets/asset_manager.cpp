@@ -17,8 +17,9 @@
 namespace GameFramework::AssetSystem {
 namespace {
 
-std::unique_ptr<AssetManager>& Slot() {
-    static std::unique_ptr<AssetManager> instance;
+// Lives for the whole run; only tests replace it (no teardown at exit, when engine state is gone).
+AssetManager*& Slot() {
+    static AssetManager* instance = nullptr;
     return instance;
 }
 
@@ -167,11 +168,14 @@ VELMORA_DEFINE_TYPE(AssertPrototypeQuoter, "GameFramework.AssetSystem.AssertProt
 // ---- manager -------------------------------------------------------------------------------
 
 AssetManager& AssetManager::GetInstance() {
-    if (!Slot()) Slot() = std::make_unique<AssetManager>();
+    if (!Slot()) Slot() = new AssetManager();
     return *Slot();
 }
 
-void AssetManager::ResetInstance() { Slot().reset(); }
+void AssetManager::ResetInstance() {
+    delete Slot();
+    Slot() = nullptr;
+}
 
 AssetManager::~AssetManager() { *m_alive = false; }
 
