@@ -68,6 +68,9 @@ BundleToc ParseBundleToc(const BundleHeader& header, const uint8_t* toc, size_t 
         if (e.offset < dataStart || e.offset > header.bundleSize || e.storedSize > header.bundleSize - e.offset)
             throw FormatError("asset " + e.name + " lies outside the bundle");
         if (e.size > kBundleMaxAssetSize) throw FormatError("asset " + e.name + " is too large");
+        // An LZ4 block expands at most about 255-fold: a larger claim is a lie that would only cost memory.
+        if ((e.flags & kBundleAssetFlagLz4) && e.size > e.storedSize * 256 + 64)
+            throw FormatError("asset " + e.name + ": decoded size is impossible for its compressed size");
         if (!(e.flags & kBundleAssetFlagLz4) && e.storedSize != e.size)
             throw FormatError("asset " + e.name + ": stored size differs from size");
         if (!seen.emplace(e.name, e.typeTag).second)
