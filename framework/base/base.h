@@ -9,6 +9,7 @@
 #include "framework/base/multi_key_dictionary.h"
 #include "framework/base/priority_queue.h"
 #include "framework/base/rect_extention.h"
+#include "framework/base/scene_object_extentions.h"
 #include "framework/base/string_extention.h"
 #include "framework/base/ternary_bool.h"
 #include "framework/base/value_extentions.h"

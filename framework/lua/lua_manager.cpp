@@ -6,7 +6,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
-#include "engine/lua/lua_registry.h"
+#include "engine/lua/lua.h"
 #include "engine/platform/platform.h"
 
 namespace GameFramework::LuaRuntimeSystem {
