@@ -22,7 +22,7 @@ protected:
     static Camera* Make(bool orthographic, Vector3 position, Quaternion rotation, bool main = true) {
         auto* camera = SceneObject::Create("Camera")->AddComponent<Camera>();
         camera->orthographic = orthographic;
-        camera->main = main;
+        camera->isMain = main;
         camera->GetTransform()->SetPosition(position);
         camera->GetTransform()->SetRotation(rotation);
         return camera;
@@ -95,7 +95,7 @@ TEST_F(CameraTest, MainIsTheFirstEnabledCameraMarkedMain) {
     EXPECT_EQ(Camera::Main(), first);
     Object::DestroyImmediate(first->GetSceneObject());
     EXPECT_EQ(Camera::Main(), nullptr);
-    other->main = true;
+    other->isMain = true;
     EXPECT_EQ(Camera::Main(), other);
 }
 

@@ -208,7 +208,7 @@ TEST_F(AStarTest, FirstOnScreenIgnoresTheLastCell) {
     MakeLayout(GridLayout::CellSwizzle::XZY);
     CellHandler& cells = InitGrid(100, 10);
     auto* camera = SceneObject::Create("Main Camera")->AddComponent<Camera>();
-    camera->main = true;
+    camera->isMain = true;
     camera->orthographic = true;
     camera->orthographicSize = 5;  // sees x in about [-8.9, 8.9] around its own x
     camera->GetTransform()->SetPosition({90, 20, 5});

@@ -184,7 +184,7 @@ TEST_F(CellHandlerTest, ScreenConversionsGoThroughTheMainCamera) {
     EXPECT_THROW(cells.ScreenToWorld({640, 360, 0}), NullReferenceError);
 
     auto* camera = SceneObject::Create("Main Camera")->AddComponent<Camera>();
-    camera->main = true;
+    camera->isMain = true;
     camera->orthographic = true;
     camera->orthographicSize = 5;
     camera->GetTransform()->SetPosition({2, 30, 3});
