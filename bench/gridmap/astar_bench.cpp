@@ -2,48 +2,26 @@
 // sets, lazy deletion, unbounded) on the same 256 x 256 grids with the same neighbour rule and
 // Euclidean estimate, searching in the same direction (from the end back to the start).
 // Also reports how much longer our paths are than the textbook's optimal ones, and counts heap
-// allocations of a warmed-up search with an operator new hook.
+// allocations of a warmed-up search.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
-#include <new>
 #include <optional>
 #include <queue>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/grid/grid_layout.h"
 #include "engine/math/random.h"
 #include "framework/core/singleton.h"
 #include "framework/gridmap/astar.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The hook pairs malloc with free on purpose; the compiler cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -182,11 +160,9 @@ Quality Measure(int density) {
     Quality q;
     for (const Pair& p : w.pairs) astar.GetAStarPathBetween2CellIndex(p.start, p.end, false);  // warm-up
     for (const Pair& p : w.pairs) {
-        g_allocations = 0;
-        g_counting = true;
+        const long before = VelmoraBench::AllocationCount();
         auto ours = astar.GetAStarPathBetween2CellIndex(p.start, p.end, false);
-        g_counting = false;
-        q.allocations += g_allocations;
+        q.allocations += VelmoraBench::AllocationCount() - before;
         q.expanded += help.GetCloseLength();
         ++q.searches;
         const auto best = TextbookAStar(cells, p.end, p.start);
@@ -204,27 +180,18 @@ Quality Measure(int density) {
     return q;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Engine::Runtime::Reset();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    VelmoraBench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int density : {20, 35}) {
         char oursName[32], anchorName[32];
         std::snprintf(oursName, sizeof oursName, "BM_Ours/%d", density);
         std::snprintf(anchorName, sizeof anchorName, "BM_Textbook/%d", density);
-        const double ours = reporter.times[oursName], anchor = reporter.times[anchorName];
+        const double ours = reporter.Time(oursName), anchor = reporter.Time(anchorName);
         if (ours <= 0 || anchor <= 0) continue;
         const Quality q = Measure(density);
         std::printf(
