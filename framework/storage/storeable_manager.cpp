@@ -79,7 +79,7 @@ std::any StoreableManager::LoadJson(const Key& key, const std::string& typeName)
     if (reader == RecordReaders().end()) throw Engine::ArgumentError("Unknown save record type: " + typeName);
     try {
         return reader->second(*text);
-    } catch (const nlohmann::ordered_json::exception& e) {
+    } catch (const nlohmann::json::exception& e) {
         throw Engine::FormatError("Save file " + GetSavePath(key).string() + " cannot be read: " + e.what());
     }
 }

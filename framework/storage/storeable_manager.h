@@ -67,8 +67,8 @@ public:
         auto text = LoadText(key);
         if (!text) return std::nullopt;
         try {
-            return nlohmann::ordered_json::parse(*text).get<T>();
-        } catch (const nlohmann::ordered_json::exception& e) {
+            return nlohmann::json::parse(*text).get<T>();
+        } catch (const nlohmann::json::exception& e) {
             throw Engine::FormatError("Save file " + GetSavePath(key).string() + " cannot be read: " + e.what());
         }
     }
@@ -77,7 +77,7 @@ public:
     template <typename T>
     static void RegisterRecordType(const std::string& typeName) {
         RecordReaders()[typeName] = [](const std::string& text) -> std::any {
-            return nlohmann::ordered_json::parse(text).get<T>();
+            return nlohmann::json::parse(text).get<T>();
         };
     }
     // Empty when there is no file; ArgumentError for an unknown type name (when the file exists).
@@ -86,10 +86,10 @@ public:
 private:
     template <typename T>
     static std::string SerializeRecord(const T& value) {
-        nlohmann::ordered_json json = value;
+        nlohmann::json json = value;
         try {
             return json.dump();
-        } catch (const nlohmann::ordered_json::exception& e) {
+        } catch (const nlohmann::json::exception& e) {
             throw Engine::FormatError(std::string("A save file can only hold UTF-8 text: ") + e.what());
         }
     }
