@@ -17,6 +17,15 @@ endfunction()
 function(velmora_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # GCC 12 reports inlined std::string and std::vector fills as overlapping or oversized
+  # memcpy/memset (known false positives at -O3 and under the sanitizers).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    # The sanitizers' instrumentation makes GCC 12 see impossible sizes in inlined vector code.
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    endif()
+  endif()
   if(VELMORA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

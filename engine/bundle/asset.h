@@ -1,6 +1,8 @@
 #pragma once
 // Assets loaded from engine bundles. Each type has a four-character tag (its tag in a bundle's
-// table of contents) and a decoder; new types join through AssetTypes::Register.
+// table of contents) and a decoder; new types join through AssetTypes::Register. Assets are
+// engine objects (object references in templates point at them) owned by shared pointers: the
+// bundle's cache and whoever loaded them. They are created on the main thread only.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,19 +12,16 @@
 #include <vector>
 
 #include "engine/bundle/bundle_format.h"
+#include "engine/core/object.h"
 
 namespace Engine {
 
 class AssetBundle;
 
-class Asset {
+class Asset : public Object {
 public:
-    Asset(std::string name, uint32_t typeTag) : m_name(std::move(name)), m_typeTag(typeTag) {}
-    virtual ~Asset() = default;
-    Asset(const Asset&) = delete;
-    Asset& operator=(const Asset&) = delete;
+    Asset(std::string name, uint32_t typeTag) : m_typeTag(typeTag) { SetName(std::move(name)); }
 
-    const std::string& GetName() const { return m_name; }
     uint32_t GetTypeTag() const { return m_typeTag; }
     // The type's registered name ("TextAsset", "Sprite", ...).
     std::string GetTypeName() const;
@@ -32,9 +31,10 @@ public:
 
 protected:
     virtual void OnRelease() {}
+    // Destroying an asset releases its content; its owners still hold the (empty) object.
+    void DestroyNow() override { Release(); }
 
 private:
-    std::string m_name;
     uint32_t m_typeTag;
     bool m_unloaded = false;
 };
@@ -182,13 +182,19 @@ struct AssetDecodeContext {
     AssetBundle& bundle;
 };
 
+struct AssetSibling {
+    std::string name;
+    uint32_t typeTag;
+};
+
 struct AssetTypeInfo {
     uint32_t tag = 0;
     std::string name;
-    // Decoders that create engine objects run on the main thread; the rest on the worker pool.
-    bool mainThreadOnly = false;
-    // Throws FormatError for a payload it cannot read.
+    // Main thread: bytes to asset. Throws FormatError for a payload it cannot read.
     std::function<std::shared_ptr<Asset>(AssetDecodeContext&)> decode;
+    // Worker: the assets of the same bundle the decoder will ask for (a sprite's texture), so an
+    // asynchronous load reads them ahead instead of on the main thread.
+    std::function<std::vector<AssetSibling>(const std::vector<uint8_t>&)> siblings;
 };
 
 class AssetTypes {

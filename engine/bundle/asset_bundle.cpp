@@ -85,13 +85,20 @@ float AssetBundleRequest::Progress() {
 
 bool AssetBundleRequest::FinishOnMainThread() {
     for (auto& slot : m_slots) {
-        if (!slot.needsMainThread) continue;
+        if (!slot.read) {
+            slot.asset = m_bundle->Cached(slot.entry);  // already loaded (or failed: null)
+            continue;
+        }
+        const auto& entry = m_bundle->GetToc().entries[slot.entry];
         try {
+            for (auto& [index, bytes] : slot.siblings)
+                if (!m_bundle->Cached(index)) m_bundle->Decode(index, std::move(bytes));
             slot.asset = m_bundle->Decode(slot.entry, std::move(slot.bytes));
         } catch (const std::exception& e) {
-            Debug::LogError("Failed to load asset " + m_bundle->GetToc().entries[slot.entry].name + ": " + e.what());
+            Debug::LogError("Failed to load asset " + entry.name + " from bundle " + m_bundle->GetName() + ": " + e.what());
         }
-        slot.needsMainThread = false;
+        slot.read = false;
+        slot.siblings.clear();
     }
     for (auto& slot : m_slots)
         if (slot.asset) m_assets.push_back(slot.asset);
@@ -201,13 +208,15 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path, uint64_t offset) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    WorkerPool::Run([request, path, offset] {
+    WorkerPool::Run([request, path, offset]() mutable {
         try {
             request->Finish(OpenWith(path, offset, &request->m_progress), {});
         } catch (const std::exception& e) {
             Debug::LogError("Unable to open bundle '" + path + "': " + e.what());
             request->Finish(nullptr, e.what());
         }
+        // The bundle and its assets are released on the main thread.
+        MainThread::Post([last = std::move(request)] {});
     });
     return request;
 }
@@ -241,6 +250,12 @@ size_t AssetBundle::UnloadUnusedAssets() {
 }
 
 AssetBundle::~AssetBundle() { Forget(this); }
+
+std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(const std::string& name) {
+    for (auto& bundle : GetAllLoadedAssetBundles())
+        if (bundle->GetName() == name && !bundle->IsUnloaded()) return bundle;
+    return nullptr;
+}
 
 // ---- assets --------------------------------------------------------------------------------
 
@@ -340,25 +355,26 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(uint32_t typeTag)
 std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> entries) {
     auto request = std::make_shared<AssetBundleRequest>();
     request->m_bundle = shared_from_this();
-    for (size_t index : entries) request->m_slots.push_back({index, {}, nullptr, false});
-    WorkerPool::Run([request] {
+    for (size_t index : entries) request->m_slots.push_back(AssetBundleRequest::Slot{index, false, {}, {}, nullptr});
+    WorkerPool::Run([request]() mutable {
         auto& bundle = *request->m_bundle;
         for (auto& slot : request->m_slots) {
+            const auto& entry = bundle.m_toc.entries[slot.entry];
             try {
-                slot.asset = bundle.Cached(slot.entry);
-                if (!slot.asset) {
-                    std::vector<uint8_t> bytes = bundle.ReadBody(slot.entry);
-                    const AssetTypeInfo* info = AssetTypes::Find(bundle.m_toc.entries[slot.entry].typeTag);
-                    if (info && info->mainThreadOnly) {
-                        slot.bytes = std::move(bytes);
-                        slot.needsMainThread = true;
-                    } else {
-                        slot.asset = bundle.Decode(slot.entry, std::move(bytes));
+                if (!bundle.Cached(slot.entry)) {
+                    slot.bytes = bundle.ReadBody(slot.entry);
+                    slot.read = true;
+                    const AssetTypeInfo* info = AssetTypes::Find(entry.typeTag);
+                    if (info && info->siblings) {
+                        for (const auto& sibling : info->siblings(slot.bytes)) {
+                            const auto index = bundle.FindEntry(sibling.name, sibling.typeTag);
+                            if (index && !bundle.Cached(*index)) slot.siblings.emplace_back(*index, bundle.ReadBody(*index));
+                        }
                     }
                 }
             } catch (const std::exception& e) {
-                Debug::LogError("Failed to load asset " + bundle.m_toc.entries[slot.entry].name + " from bundle " +
-                                bundle.m_name + ": " + e.what());
+                slot.read = false;
+                Debug::LogError("Failed to load asset " + entry.name + " from bundle " + bundle.m_name + ": " + e.what());
             }
             request->m_loaded.fetch_add(1);
         }
@@ -367,6 +383,8 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> 
             request->m_workerDone.store(true);
         }
         request->m_cv.notify_all();
+        // Engine objects must die on the main thread: the last reference may be this one.
+        MainThread::Post([last = std::move(request)] {});
     });
     return request;
 }

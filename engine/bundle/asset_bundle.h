@@ -72,9 +72,10 @@ private:
     friend class AssetBundle;
     struct Slot {
         size_t entry;
+        bool read = false;  // bytes hold the body (read by the worker)
         std::vector<uint8_t> bytes;
+        std::vector<std::pair<size_t, std::vector<uint8_t>>> siblings;  // read ahead for the decoder
         std::shared_ptr<Asset> asset;
-        bool needsMainThread = false;
     };
     bool FinishOnMainThread();
     std::shared_ptr<AssetBundle> m_bundle;
@@ -106,6 +107,10 @@ public:
     ~AssetBundle();
     // The file name without folders and extension.
     const std::string& GetName() const { return m_name; }
+    // The name the bundle system knows it by (names may hold "/"; the file name does not).
+    void SetName(std::string name) { m_name = std::move(name); }
+    // A loaded bundle by name; null when none.
+    static std::shared_ptr<AssetBundle> FindLoaded(const std::string& name);
     const std::string& GetPath() const { return m_path; }
     uint64_t GetOffset() const { return m_offset; }
     const BundleToc& GetToc() const { return m_toc; }

@@ -95,18 +95,27 @@ std::shared_ptr<Asset> DecodeManifest(AssetDecodeContext& ctx) {
 
 }  // namespace
 
+std::vector<AssetTypeInfo> SceneDescriptionAssetTypes();
+
 std::vector<AssetTypeInfo> BuiltinAssetTypes() {
     std::vector<AssetTypeInfo> types;
-    types.push_back({TextAsset::kTypeTag, "TextAsset", false,
-                     [](AssetDecodeContext& c) { return std::make_shared<TextAsset>(c.name, std::move(c.bytes)); }});
-    types.push_back({Texture2D::kTypeTag, "Texture2D", false, DecodeTexture});
-    types.push_back({Sprite::kTypeTag, "Sprite", false, DecodeSprite});
-    types.push_back({Material::kTypeTag, "Material", false, DecodeMaterial});
-    types.push_back({AudioClip::kTypeTag, "AudioClip", false,
-                     [](AssetDecodeContext& c) { return std::make_shared<AudioClip>(c.name, std::move(c.bytes)); }});
-    types.push_back({Font::kTypeTag, "Font", false,
-                     [](AssetDecodeContext& c) { return std::make_shared<Font>(c.name, std::move(c.bytes)); }});
-    types.push_back({AssetBundleManifest::kTypeTag, "AssetBundleManifest", false, DecodeManifest});
+    types.push_back({TextAsset::kTypeTag, "TextAsset",
+                     [](AssetDecodeContext& c) { return std::make_shared<TextAsset>(c.name, std::move(c.bytes)); }, {}});
+    types.push_back({Texture2D::kTypeTag, "Texture2D", DecodeTexture, {}});
+    types.push_back({Sprite::kTypeTag, "Sprite", DecodeSprite, [](const std::vector<uint8_t>& bytes) {
+                         std::vector<AssetSibling> siblings;
+                         const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+                         if (j.is_object() && j.contains("texture") && j["texture"].is_string())
+                             siblings.push_back({j["texture"].get<std::string>(), Texture2D::kTypeTag});
+                         return siblings;
+                     }});
+    types.push_back({Material::kTypeTag, "Material", DecodeMaterial, {}});
+    types.push_back({AudioClip::kTypeTag, "AudioClip",
+                     [](AssetDecodeContext& c) { return std::make_shared<AudioClip>(c.name, std::move(c.bytes)); }, {}});
+    types.push_back({Font::kTypeTag, "Font",
+                     [](AssetDecodeContext& c) { return std::make_shared<Font>(c.name, std::move(c.bytes)); }, {}});
+    types.push_back({AssetBundleManifest::kTypeTag, "AssetBundleManifest", DecodeManifest, {}});
+    for (auto& t : SceneDescriptionAssetTypes()) types.push_back(std::move(t));
     return types;
 }
 

@@ -48,6 +48,7 @@ struct State {
     std::vector<std::shared_ptr<RoutineRecord>> routines;
     std::vector<Service> services;
     int nextServiceToken = 1;
+    std::vector<std::function<void()>> resetHooks;
 };
 
 State& S() {
@@ -414,8 +415,11 @@ int Runtime::RunUntil(const std::function<bool()>& done, int frameLimit) {
     return frames;
 }
 
+void Runtime::AddResetHook(std::function<void()> hook) { S().resetHooks.push_back(std::move(hook)); }
+
 void Runtime::Reset() {
     auto& s = S();
+    for (auto& hook : s.resetHooks) hook();
     for (auto& r : std::vector(s.routines)) StopRecord(r);
     s.routines.clear();
     SceneManager::ResetAll();

@@ -37,6 +37,8 @@ public:
 
     // Destroys every scene and object, stops every routine and resets time (tests, shutdown).
     static void Reset();
+    // Engine services that keep state of their own clear it on Reset.
+    static void AddResetHook(std::function<void()> hook);
 
     // While playing, Destroy is deferred to the end of the frame; tools turn this off.
     static bool IsPlaying();

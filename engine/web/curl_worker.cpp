@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
@@ -29,8 +29,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     try {
-        auto& body = transfer->state->body;
-        body.insert(body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
+        AppendBody(transfer->state, {reinterpret_cast<const std::uint8_t*>(data), bytes});
     } catch (const std::bad_alloc&) {
         return 0;  // curl turns this into a write error: a data-processing failure
     }
@@ -44,6 +43,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     if (line.starts_with("HTTP/")) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
         transfer->state->statusLine.assign(line);
+    } else if (line == "\r\n" || line == "\n") {
+        // End of a header block: size the body once, rather than growing it piece by piece.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            length < (curl_off_t(1) << 31))
+            transfer->state->body.reserve(static_cast<std::size_t>(length));
     }
     return bytes;
 }
@@ -79,8 +84,11 @@ WebRequestResult Classify(CURLcode code) {
 class WebThread {
 public:
     WebThread() {
+        // The worker pool hashes bodies for this thread: make it first so it is destroyed last.
+        WorkerPool::ThreadCount();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, WebSettings{}.maxConnectionsPerHost);
         m_thread = std::thread([this] { Run(); });
     }
 
@@ -94,7 +102,7 @@ public:
         for (auto& [easy, transfer] : m_active) {
             curl_multi_remove_handle(m_multi, easy);
             curl_easy_cleanup(easy);
-            transfer->state->Finish(WebRequestResult::ConnectionError, "Request aborted");
+            FinishRequest(transfer->state, WebRequestResult::ConnectionError, "Request aborted");
         }
         curl_multi_cleanup(m_multi);
         curl_global_cleanup();
@@ -134,12 +142,13 @@ private:
             curl_multi_cleanup(m_multi);
             m_multi = curl_multi_init();
             m_generation = state->settingsGeneration;
+            curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, state->settings.maxConnectionsPerHost);
         }
         auto transfer = std::make_unique<Transfer>();
         transfer->state = std::move(state);
         CURL* easy = curl_easy_init();
         if (!easy) {
-            transfer->state->Finish(WebRequestResult::ConnectionError, "Cannot create a web request");
+            FinishRequest(transfer->state, WebRequestResult::ConnectionError, "Cannot create a web request");
             return;
         }
         transfer->easy = easy;
@@ -160,6 +169,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.lowSpeedTime.count()));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, s.lowSpeedBytesPerSecond);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -179,7 +189,7 @@ private:
             if (it->second->state->aborted.load(std::memory_order_relaxed)) {
                 curl_multi_remove_handle(m_multi, it->first);
                 curl_easy_cleanup(it->first);
-                it->second->state->Finish(WebRequestResult::ConnectionError, "Request aborted");
+                FinishRequest(it->second->state, WebRequestResult::ConnectionError, "Request aborted");
                 it = m_active.erase(it);
             } else {
                 ++it;
@@ -205,13 +215,12 @@ private:
             curl_easy_cleanup(easy);
             if (code != CURLE_OK) {
                 std::string text = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
-                state.body.clear();
-                state.Finish(Classify(code), std::move(text));
+                FinishRequest(transfer->state, Classify(code), std::move(text));
             } else if (state.responseCode >= 400) {
                 std::string text = state.statusLine.empty() ? "HTTP " + std::to_string(state.responseCode) : state.statusLine;
-                state.Finish(WebRequestResult::ProtocolError, std::move(text));
+                FinishRequest(transfer->state, WebRequestResult::ProtocolError, std::move(text));
             } else {
-                state.Finish(WebRequestResult::Success, {});
+                FinishRequest(transfer->state, WebRequestResult::Success, {});
             }
         }
     }

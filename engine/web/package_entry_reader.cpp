@@ -19,32 +19,32 @@ void StartPackageEntryRead(std::shared_ptr<WebRequest::State> state) {
         const std::string rest = state->url.substr(kPrefix.size());
         const auto bang = rest.find("!/");
         if (bang == std::string::npos) {
-            state->Finish(WebRequestResult::ConnectionError, "Malformed package URL: " + state->url);
+            FinishRequest(state, WebRequestResult::ConnectionError, "Malformed package URL: " + state->url);
             return;
         }
         const std::string package = rest.substr(0, bang), entry = rest.substr(bang + 2);
         int error = 0;
         std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(package.c_str(), ZIP_RDONLY, &error), &zip_discard);
         if (!archive) {
-            state->Finish(WebRequestResult::ConnectionError, "Cannot open package: " + package);
+            FinishRequest(state, WebRequestResult::ConnectionError, "Cannot open package: " + package);
             return;
         }
         zip_stat_t info;
         zip_stat_init(&info);
         if (zip_stat(archive.get(), entry.c_str(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
             state->responseCode = 404;
-            state->Finish(WebRequestResult::ProtocolError, "HTTP/1.1 404 Not Found");
+            FinishRequest(state, WebRequestResult::ProtocolError, "HTTP/1.1 404 Not Found");
             return;
         }
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), entry.c_str(), 0), &zip_fclose);
-        state->body.resize(info.size);
-        if (!file || zip_fread(file.get(), state->body.data(), info.size) != static_cast<zip_int64_t>(info.size)) {
-            state->body.clear();
-            state->Finish(WebRequestResult::DataProcessingError, "Cannot read package entry: " + entry);
+        std::vector<std::uint8_t> content(info.size);
+        if (!file || zip_fread(file.get(), content.data(), info.size) != static_cast<zip_int64_t>(info.size)) {
+            FinishRequest(state, WebRequestResult::DataProcessingError, "Cannot read package entry: " + entry);
             return;
         }
         state->responseCode = 200;
-        state->Finish(WebRequestResult::Success, {});
+        AppendBody(state, content);
+        FinishRequest(state, WebRequestResult::Success, {});
     });
 }
 

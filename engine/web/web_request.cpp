@@ -44,9 +44,10 @@ const char* WebRequestResultName(WebRequestResult result) {
     return "Unknown";
 }
 
-WebRequest WebRequest::Get(std::string url) {
+WebRequest WebRequest::Get(std::string url, WebRequestOptions options) {
     auto state = std::make_shared<State>();
     state->url = std::move(url);
+    if (options.computeMd5) state->hasher = std::make_unique<BodyHasher>();
     {
         auto& box = Box();
         std::lock_guard lock(box.mutex);
@@ -88,6 +89,8 @@ std::span<const std::uint8_t> WebRequest::Data() const {
     if (!IsDone()) return {};
     return m_state->body;
 }
+
+std::string WebRequest::Md5Hex() const { return IsDone() ? m_state->md5Hex : std::string(); }
 
 bool WebRequest::Wait(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_state->waitMutex);

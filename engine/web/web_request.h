@@ -21,6 +21,8 @@ struct WebSettings {
     std::chrono::seconds lowSpeedTime{60};
     long lowSpeedBytesPerSecond = 1;
     long maxRedirects = 5;
+    // Requests beyond this many to one host wait for a kept-alive connection to come free.
+    long maxConnectionsPerHost = 1;
 };
 
 class WebSettingsStore {
@@ -31,6 +33,11 @@ public:
     static WebSettings Current();
 };
 
+struct WebRequestOptions {
+    // Hash the body while it arrives, so a large download is verified when its last byte is in.
+    bool computeMd5 = false;
+};
+
 enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
 const char* WebRequestResultName(WebRequestResult result);
@@ -39,7 +46,7 @@ class WebRequest {
 public:
     struct State;
 
-    static WebRequest Get(std::string url);
+    static WebRequest Get(std::string url, WebRequestOptions options = {});
 
     WebRequest(WebRequest&&) noexcept;
     WebRequest& operator=(WebRequest&&) noexcept;
@@ -58,6 +65,8 @@ public:
     // Valid once done (empty before).
     std::string_view Text() const;
     std::span<const std::uint8_t> Data() const;
+    // The body's MD5 (lowercase hexadecimal) when asked for with computeMd5, once done.
+    std::string Md5Hex() const;
 
     // Blocks the caller until the request is done or the time-out passes; true when done.
     bool Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds::max()) const;

@@ -305,6 +305,12 @@ std::string AndroidAssetHelper::ReadAllText(const std::string& path) { return Op
 
 std::vector<std::string> AndroidAssetHelper::ReadAllLines(const std::string& path) { return SplitLines(ReadAllText(path)); }
 
+bool AndroidAssetHelper::MatchesSearchPattern(const std::string& pattern, const std::string& fileName) {
+    if (pattern.empty() || pattern == "*") return true;
+    if (pattern.find_first_of("*?") == std::string::npos) return CompareIgnoreCase(pattern, fileName) == 0;
+    return GlobMatch(pattern, fileName);
+}
+
 std::vector<std::string> AndroidAssetHelper::GetFiles(const std::string& path, const std::string& searchPattern, int searchOption) {
     const Table& t = Ready();
     const std::string folder = NormalizePath(path, true);
@@ -316,8 +322,6 @@ std::vector<std::string> AndroidAssetHelper::GetFiles(const std::string& path, c
     }
     if (start >= t.s_paths.size()) throw DirectoryNotFoundError("Could not find a part of the path '" + path + "'");
 
-    const bool matchAll = searchPattern.empty() || searchPattern == "*";
-    const bool literal = searchPattern.find_first_of("*?") == std::string::npos;
     std::string prefix = path;
     while (prefix.size() > 1 && (prefix.back() == '/') && (prefix[prefix.size() - 2] == '/')) prefix.pop_back();
     if (prefix == "/") prefix.clear();
@@ -328,9 +332,7 @@ std::vector<std::string> AndroidAssetHelper::GetFiles(const std::string& path, c
         const size_t slash = below.rfind('/');
         if (slash != std::string::npos && searchOption != 1) continue;
         const std::string fileName = slash == std::string::npos ? below : below.substr(slash + 1);
-        if (!matchAll) {
-            if (literal ? CompareIgnoreCase(searchPattern, fileName) != 0 : !GlobMatch(searchPattern, fileName)) continue;
-        }
+        if (!MatchesSearchPattern(searchPattern, fileName)) continue;
         files.push_back(Join(prefix, below));
     }
     return files;

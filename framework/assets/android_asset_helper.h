@@ -78,6 +78,9 @@ public:
 
     // The table's own path form: leading "/", "." and empty segments gone, ".." applied.
     static std::string NormalizePath(const std::string& relative, bool forceTrailingSlash);
+    // The listing's pattern test: empty or "*" match all, no wildcard means equal ignoring case,
+    // otherwise "*" and "?" wildcards, ignoring case.
+    static bool MatchesSearchPattern(const std::string& searchPattern, const std::string& fileName);
     // Every indexed path, in table order.
     static const std::vector<std::string>& Paths();
 };

@@ -1,5 +1,7 @@
 #include "engine/web/web_request.h"
 
+#include "engine/crypto/digest.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,8 +31,8 @@ protected:
     }
     void TearDown() override { WebSettingsStore::Configure({}); }
 
-    static WebRequest Fetch(const std::string& url) {
-        auto request = WebRequest::Get(url);
+    static WebRequest Fetch(const std::string& url, bool md5 = false) {
+        auto request = WebRequest::Get(url, {.computeMd5 = md5});
         EXPECT_TRUE(request.Wait(std::chrono::seconds(20))) << url;
         return request;
     }
@@ -50,6 +52,15 @@ TEST_F(WebRequestTest, GetsTextAndBytes) {
     auto bytes = Fetch(server->Url("/data.bin"));
     ASSERT_EQ(bytes.Result(), WebRequestResult::Success);
     EXPECT_EQ(std::string(bytes.Text()), VelmoraTest::ReadFile(dir.Path() / "www/data.bin"));
+}
+
+TEST_F(WebRequestTest, HashesTheBodyOnArrival) {
+    auto request = Fetch(server->Url("/data.bin"), true);
+    ASSERT_EQ(request.Result(), WebRequestResult::Success);
+    EXPECT_EQ(request.Md5Hex(), Crypto::Md5Hex(request.Data()));
+    server->SetFaults(R"({"/moved": {"kind": "redirect", "to": "/data.bin"}})");
+    EXPECT_EQ(Fetch(server->Url("/moved"), true).Md5Hex(), request.Md5Hex());
+    EXPECT_EQ(Fetch(server->Url("/missing"), true).Md5Hex(), "");
 }
 
 TEST_F(WebRequestTest, PollingSeesNotDoneThenDone) {

@@ -1,0 +1,298 @@
+#include "framework/assets/asset_manager.h"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "framework/assets/android_asset_helper.h"
+#include "framework/assets/obb_manager.h"
+#include "framework/assets/path_util.h"
+
+namespace GameFramework::AssetSystem {
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::unique_ptr<AssetManager>& Slot() {
+    static std::unique_ptr<AssetManager> instance;
+    return instance;
+}
+
+}  // namespace
+
+const char* AssetPrototypeEntityTypeName(AssetPrototypeEntity_Type type) {
+    switch (type) {
+        case AssetPrototypeEntity_Type::TYPE_STANDBY: return "TYPE_STANDBY";
+        case AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE: return "TYPE_WAIT_ASSETBUNDLE";
+        case AssetPrototypeEntity_Type::TYPE_LOADING: return "TYPE_LOADING";
+        case AssetPrototypeEntity_Type::TYPE_READY: return "TYPE_READY";
+    }
+    return "TYPE_UNKNOWN";
+}
+
+// ---- entity --------------------------------------------------------------------------------
+
+AssetPrototypeEntityCommon::AssetPrototypeEntityCommon(std::string poolKey, std::string typeName, uint32_t typeTag,
+                                                       std::shared_ptr<IAssetBundleVisitor> bundle, std::string assetName,
+                                                       std::function<void(const std::string&)> onNoReferenced)
+    : mAssetName(std::move(assetName)),
+      mAssetBundleName(bundle->AssetBundleName()),
+      mAssetBundleVisitor(std::move(bundle)),
+      onNoReferenced(std::move(onNoReferenced)),
+      m_poolKey(std::move(poolKey)),
+      m_typeName(std::move(typeName)),
+      m_typeTag(typeTag) {}
+
+float AssetPrototypeEntityCommon::Progress() const {
+    switch (mEntityLoadType) {
+        case AssetPrototypeEntity_Type::TYPE_STANDBY:
+        case AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE: return 0.0f;
+        case AssetPrototypeEntity_Type::TYPE_LOADING: return m_Request ? m_Request->Progress() : 0.0f;
+        case AssetPrototypeEntity_Type::TYPE_READY: return 1.0f;
+    }
+    throw Engine::Exception("Impossible Error!");
+}
+
+void AssetPrototypeEntityCommon::StartRequest() {
+    m_Request = mAssetBundleVisitor->LoadAssetAsync(mAssetName, m_typeTag);
+    mEntityLoadType = AssetPrototypeEntity_Type::TYPE_LOADING;
+}
+
+void AssetPrototypeEntityCommon::FinishRequest() {
+    auto asset = m_Request->GetAsset();
+    if (asset && m_typeTag != 0 && asset->GetTypeTag() != m_typeTag)
+        throw Engine::InvalidCastError("asset " + mAssetName + " is a " + asset->GetTypeName() + ", not a " + m_typeName);
+    mAssetPrototype = std::move(asset);
+    m_Request.reset();
+    mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
+}
+
+void AssetPrototypeEntityCommon::StartLoadAsync() {
+    if (mEntityLoadType != AssetPrototypeEntity_Type::TYPE_STANDBY) return;
+    if (mAssetBundleVisitor->IsDone()) StartRequest();
+    else mEntityLoadType = AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE;
+}
+
+bool AssetPrototypeEntityCommon::StepLoadAsync() {
+    switch (mEntityLoadType) {
+        case AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE:
+            if (!mAssetBundleVisitor->IsDone()) return false;
+            StartRequest();
+            if (m_Request->IsDone()) {
+                FinishRequest();
+                return true;
+            }
+            return false;
+        case AssetPrototypeEntity_Type::TYPE_LOADING:
+            if (!m_Request->IsDone()) return false;
+            FinishRequest();
+            return true;
+        default: return true;
+    }
+}
+
+void AssetPrototypeEntityCommon::LoadImmediately() {
+    if (IsReady()) return;
+    if (!mAssetBundleVisitor->IsDone()) mAssetBundleVisitor->LoadAssetBundleImmediately();
+    mAssetPrototype = mAssetBundleVisitor->LoadAsset(mAssetName, m_typeTag);
+    m_Request.reset();
+    mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
+}
+
+Engine::SceneObject* AssetPrototypeEntityCommon::CreateSceneObjectInstance(bool isInstanceActive) {
+    if (!IsReady())
+        throw Engine::Exception(fmt::format("Cant Create Instance From a {0} Entity", AssetPrototypeEntityTypeName(mEntityLoadType)));
+    auto prototype = std::dynamic_pointer_cast<Engine::SceneObjectTemplate>(mAssetPrototype);
+    Engine::SceneObject* root = prototype ? prototype->GetRoot() : nullptr;
+    if (!root) return nullptr;
+    if (isInstanceActive || !root->ActiveSelf()) return Engine::SceneObject::Instantiate(*root);
+    // Cloned from an inactive template, the instance starts inactive and its handlers wait.
+    root->SetActive(false);
+    Engine::SceneObject* clone = Engine::SceneObject::Instantiate(*root);
+    root->SetActive(true);
+    return clone;
+}
+
+void AssetPrototypeEntityCommon::ReleaseReference() {
+    --m_ReferencedCount;
+    if (m_ReferencedCount <= 0 && onNoReferenced) onNoReferenced(m_poolKey);
+}
+
+// ---- visitors and quoters ------------------------------------------------------------------
+
+AssetVisitorBase::AssetVisitorBase(std::shared_ptr<AssetPrototypeEntityCommon> entity) : mPrototypeEntity(std::move(entity)) {
+    mPrototypeEntity->AddReference();
+}
+
+AssetVisitorBase::~AssetVisitorBase() { mPrototypeEntity->ReleaseReference(); }
+
+void AssetVisitorBase::ForceLoadImmediately() {
+    if (!IsDone()) mPrototypeEntity->LoadImmediately();
+}
+
+bool AssetVisitorBase::IsSceneObject() const { return mPrototypeEntity->TypeName() == AssetTypeName<Engine::SceneObjectTemplate>(); }
+
+Engine::SceneObject* AssetVisitorBase::CreateSceneObjectInstance(bool isInstanceActive) {
+    Engine::SceneObject* instance = mPrototypeEntity->CreateSceneObjectInstance(isInstanceActive);
+    if (!instance) return nullptr;
+    instance->AddComponent<SceneObjectPrototypeQuoter>()->setVisitorKey(mPrototypeEntity->PoolKey());
+    return instance;
+}
+
+VELMORA_DEFINE_TYPE(SceneObjectPrototypeQuoter, "GameFramework.AssetSystem.SceneObjectPrototypeQuoter") {
+    type.Field("mVisitorKey", &SceneObjectPrototypeQuoter::mVisitorKey);
+}
+
+void SceneObjectPrototypeQuoter::setVisitorKey(const std::string& key) {
+    mVisitorKey = key;
+    if (isAwake) theVisitor = AssetManager::GetInstance().GetSceneObjectVisitor(key);
+}
+
+void SceneObjectPrototypeQuoter::Awake() {
+    isAwake = true;
+    if (!mVisitorKey.empty()) theVisitor = AssetManager::GetInstance().GetSceneObjectVisitor(mVisitorKey);
+}
+
+void SceneObjectPrototypeQuoter::OnDestroy() {
+    isAwake = false;
+    theVisitor.reset();
+}
+
+VELMORA_DEFINE_TYPE(AssertPrototypeQuoter, "GameFramework.AssetSystem.AssertPrototypeQuoter") {}
+
+// ---- manager -------------------------------------------------------------------------------
+
+AssetManager& AssetManager::GetInstance() {
+    if (!Slot()) Slot() = std::make_unique<AssetManager>();
+    return *Slot();
+}
+
+void AssetManager::ResetInstance() { Slot().reset(); }
+
+AssetManager::~AssetManager() { *m_alive = false; }
+
+void AssetManager::Init() {
+    m_UpdateRealTime = Engine::Time::RealtimeSinceStartup();
+    mPrototypePool.clear();
+    mLoadingPrototypeQueue.clear();
+    AssetBundleVisitorPool.clear();
+    isInit = true;
+}
+
+std::string AssetManager::PoolKeyOf(const std::string& typeName, const std::string& assetBundleName, const std::string& assetName) {
+    const std::string bundle = Lower(assetBundleName.empty() ? assetName : assetBundleName);
+    return typeName + "_" + bundle + "_" + assetName;
+}
+
+std::shared_ptr<IAssetBundleVisitor> AssetManager::BundleVisitor(const std::string& bundleName) {
+    auto it = AssetBundleVisitorPool.find(bundleName);
+    if (it != AssetBundleVisitorPool.end()) {
+        if (auto alive = it->second.lock()) return alive;
+        AssetBundleVisitorPool.erase(it);
+    }
+    auto visitor = AssetBundleManager::GetInstance().LoadAssetBundleAsync(bundleName);
+    if (!visitor) throw Engine::InvalidOperationError(kManifestNotInitialized);
+    AssetBundleVisitorPool[bundleName] = visitor;
+    return visitor;
+}
+
+std::shared_ptr<AssetPrototypeEntityCommon> AssetManager::Prototype(const std::string& typeName, uint32_t typeTag, std::string bundleName,
+                                                                    const std::string& assetName, bool isAsync) {
+    if (bundleName.empty()) bundleName = assetName;
+    bundleName = Lower(bundleName);
+    const std::string key = PoolKeyOf(typeName, bundleName, assetName);
+    auto it = mPrototypePool.find(key);
+    if (it != mPrototypePool.end()) {
+        if (!isAsync && !it->second->IsReady()) it->second->LoadImmediately();
+        return it->second;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    auto entity = std::make_shared<AssetPrototypeEntityCommon>(key, typeName, typeTag, BundleVisitor(bundleName), assetName,
+                                                               [this, alive](const std::string& k) {
+                                                                   if (auto a = alive.lock(); a && *a)
+                                                                       mPrototypeNoReferencedCheckQueue.push_back({k, m_UpdateRealTime + 2.0});
+                                                               });
+    mPrototypePool[key] = entity;
+    if (isAsync) {
+        entity->StartLoadAsync();
+        mLoadingPrototypeQueue.push_back(key);
+    } else {
+        entity->LoadImmediately();
+    }
+    return entity;
+}
+
+std::shared_ptr<AssetVisitorBase> AssetManager::GetSceneObjectVisitor(const std::string& visitorPoolKey) {
+    auto it = mPrototypePool.find(visitorPoolKey);
+    if (it == mPrototypePool.end())
+        throw Engine::KeyNotFoundError("The given key '" + visitorPoolKey + "' was not present in the dictionary.");
+    return std::make_shared<AssetVisitor<Engine::SceneObjectTemplate>>(it->second);
+}
+
+Engine::SceneObject* AssetManager::LoadSceneObjectAsset(const std::string& assetName, const std::string& assetBundleName) {
+    return GetSceneObjectVisitor(assetName, assetBundleName)->CreateAssetInstance(true);
+}
+
+Engine::SceneObject* AssetManager::LoadSceneObjectAsset(const std::string& assetName, const std::string& assetBundleName,
+                                                        Engine::Transform* parent) {
+    Engine::SceneObject* instance = LoadSceneObjectAsset(assetName, assetBundleName);
+    if (instance && parent) instance->GetTransform()->SetParent(parent, false);
+    return instance;
+}
+
+std::vector<std::string> AssetManager::ListAssets(const std::string& assetBundleName) {
+    auto visitor = BundleVisitor(Lower(assetBundleName));
+    if (!visitor->IsDone()) visitor->LoadAssetBundleImmediately();
+    return visitor->ListAssets();
+}
+
+bool AssetManager::CheckAssetBundleExist(const std::string& name) {
+    if (!PathUtil::IsSafeBundleName(name)) return false;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(PathUtil::SaveDataPath() + name + ".abws", ec)) return true;
+    if (ObbManager::GetInstance().CheckAssetBundleInObb(name)) return true;
+    return AndroidAssetHelper::IsInitialized() && AndroidAssetHelper::FileExists("GameRes/" + name + ".abws");
+}
+
+void AssetManager::Update() {
+    if (!isInit) return;
+    m_UpdateRealTime = Engine::Time::RealtimeSinceStartup();
+
+    for (size_t n = mLoadingPrototypeQueue.size(); n > 0; --n) {
+        const std::string key = mLoadingPrototypeQueue.front();
+        mLoadingPrototypeQueue.pop_front();
+        auto it = mPrototypePool.find(key);
+        if (it == mPrototypePool.end()) continue;
+        if (!it->second->StepLoadAsync()) mLoadingPrototypeQueue.push_back(key);
+    }
+
+    auto& checks = mPrototypeNoReferencedCheckQueue;
+    if (!checks.empty() && m_UpdateRealTime > checks.front().CheckTime) {
+        bool removed = false;
+        do {
+            const Check check = checks.front();
+            checks.pop_front();
+            auto it = mPrototypePool.find(check.CheckKey);
+            if (it != mPrototypePool.end() && it->second->m_ReferencedCount <= 0) {
+                Engine::Debug::LogWarning(fmt::format("===>> Remove Prototype : {0}", check.CheckKey));
+                auto entity = std::move(it->second);
+                mPrototypePool.erase(it);
+                entity->mAssetBundleVisitor.reset();  // gives the bundle references back
+                entity->mAssetPrototype.reset();
+                removed = true;
+            }
+        } while (!checks.empty() && checks.front().CheckTime < m_UpdateRealTime);
+        if (removed) Engine::AssetBundle::UnloadUnusedAssets();
+    }
+}
+
+}  // namespace GameFramework::AssetSystem

@@ -1,0 +1,17 @@
+#pragma once
+// Everything of the base library in one include.
+#include "framework/base/array_extention.h"
+#include "framework/base/description_helper.h"
+#include "framework/base/dictionary_extention.h"
+#include "framework/base/enumerable_extention.h"
+#include "framework/base/list_extention.h"
+#include "framework/base/mixed_value.h"
+#include "framework/base/multi_key_dictionary.h"
+#include "framework/base/priority_queue.h"
+#include "framework/base/rect_extention.h"
+#include "framework/base/scene_object_extentions.h"
+#include "framework/base/string_extention.h"
+#include "framework/base/ternary_bool.h"
+#include "framework/base/value_extentions.h"
+#include "framework/base/value_holders.h"
+#include "framework/base/weak_ref_object.h"

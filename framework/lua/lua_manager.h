@@ -1,0 +1,59 @@
+#pragma once
+// The one Lua environment of the process: created during start-up, fed scripts from the Lua
+// bundle, ticked every frame and torn down on dispose.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/lua/lua_env.h"
+#include "framework/core/singleton.h"
+#include "framework/lua/lua_loader.h"
+
+namespace GameFramework::LuaRuntimeSystem {
+
+class LuaManager : public SceneSingleton<LuaManager> {
+    VELMORA_TYPE(LuaManager, SceneSingleton<LuaManager>)
+public:
+    static constexpr const char* LuaMainScriptName = "Game";
+    static constexpr const char* hotfixMainScriptName = "HotfixMain";
+    static inline std::function<void(const std::string&)> LuaReimport;
+
+    // Where scripts come from; set before DoInit (the application root gives the asset system).
+    static void SetScriptSource(std::shared_ptr<LuaScriptSource> source);
+
+    void Init() override;
+    void Dispose() override;
+    void Update() override;
+
+    void DoInit();
+    void InitLualoader();
+    void InitLuaEnv();
+    static std::string ToPackagePath(std::string path);
+    void LoadScript(const std::string& scriptName);
+    void SafeDoString(const std::string& scriptContent);
+    void StartGame();
+    void StopGameMain();
+    void StartHotfix();
+    void StopHotfix();
+    void Restart();
+    void ReimportScript(const std::string& scriptName);
+    void InitConstantDefine();
+    void StopLuaEnv() {}
+    void DeleteDelegate() {}
+
+    Engine::LuaEnv* GetLuaEnv() const { return luaEnv.get(); }
+    Engine::LuaTable GetTable(const std::string& tableName) const;
+    Engine::LuaTable CreateNewTable() const;
+
+    bool HasGameStart = false;
+    bool HasHotfix = false;
+    std::map<std::string, std::string> LuaFileRelativePathDic;
+
+private:
+    std::unique_ptr<Engine::LuaEnv> luaEnv;
+    std::unique_ptr<LuaLoader> mLuaLoader;
+    static inline std::shared_ptr<LuaScriptSource> s_source;
+};
+
+}  // namespace GameFramework::LuaRuntimeSystem

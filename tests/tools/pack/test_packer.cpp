@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <sstream>
+
+#include "engine/bundle/asset_bundle.h"
+#include "engine/core/log.h"
+#include "framework/assets/android_asset_helper.h"
+#include "framework/assets/asset_bundle_shell_header.h"
+#include "framework/assets/obb_manager.h"
+#include "tests/support/temp_dir.h"
+#include "tools/pack/lister.h"
+#include "tools/pack/packer.h"
+
+using namespace GameFramework::AssetSystem;
+using VelmoraTest::Quoted;
+using VelmoraTest::TempDir;
+
+namespace {
+
+const std::string kFixture = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/minigame";
+const std::string kPack = std::string(VELMORA_BIN_DIR) + "/velmora-pack";
+
+std::string Capture(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status) *status = WEXITSTATUS(rc);
+    return out;
+}
+
+TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
+    TempDir dir;
+    const std::string build = kPack + " build " + Quoted(kFixture) + " --package app.apk --container main.obb -o ";
+    int status = -1;
+    const std::string progress = Capture(build + Quoted(dir / "a"), &status);
+    ASSERT_EQ(status, 0) << progress;
+    EXPECT_NE(progress.find("[7/7] GameRes (1 assets)"), std::string::npos) << progress;
+    ASSERT_EQ(Capture(build + Quoted(dir / "b") + " -q", &status), "");
+    for (const char* file : {"GameRes/ui/common.abws", "GameRes/GameRes.abws", "ResVersion.json", "main.obb", "app.apk"})
+        EXPECT_EQ(VelmoraTest::ReadBytes(dir / "a/" + file), VelmoraTest::ReadBytes(dir / "b/" + file)) << file;
+
+    const auto record = VelmoraTest::ReadBytes(dir / "a/ResVersion.json");
+    EXPECT_EQ(std::string(record.begin(), record.end()), "{\n\t\"version\": \"221201.0930\"\n}");
+
+    // Header: name, size and SHA-256 of the engine bundle behind it.
+    const auto file = VelmoraTest::ReadBytes(dir / "a/GameRes/ui/login.abws");
+    const auto header = AssetBundleShellHeader::Decode(file.data(), file.size());
+    EXPECT_EQ(header.mAssetBundleName, "ui/login");
+    EXPECT_EQ(header.mAssetBundleContextSize, file.size() - 256);
+    std::array<uint8_t, 32> digest{};
+    unsigned n = 0;
+    EVP_Digest(file.data() + 256, file.size() - 256, digest.data(), &n, EVP_sha256(), nullptr);
+    EXPECT_EQ(header.mSHAHash, digest);
+
+    // Manifest: the template's reference makes ui/login depend on ui/common; the scene is listed.
+    auto manifestBundle = Engine::AssetBundle::LoadFromFile(dir / "a/GameRes/GameRes.abws", 256);
+    ASSERT_TRUE(manifestBundle);
+    auto manifest = manifestBundle->LoadAsset<Engine::AssetBundleManifest>("AssetBundleManifest");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->GetAllDependencies("ui/login"), (std::vector<std::string>{"ui/common"}));
+    EXPECT_EQ(manifest->Scenes().at("Main"), "scenes");
+    manifestBundle->Unload(true);
+
+    // The container: page-aligned bundles, each with its header; openable where the index says.
+    auto& obb = ObbManager::GetInstance();
+    obb.Reset();
+    obb.LoadObb(dir / "a/main.obb");
+    obb.isEnabled = true;
+    ASSERT_TRUE(obb.CheckAssetBundleInObb("lua_velmora"));
+    auto lua = Engine::AssetBundle::LoadFromFile(obb.ObbFilePath, static_cast<uint64_t>(obb.getAssetBundleOffset("lua_velmora")));
+    ASSERT_TRUE(lua);
+    EXPECT_EQ(lua->GetAllAssetNames(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes"}));
+    lua->Unload(true);
+    obb.Reset();
+
+    // The package: an independent reader finds every entry stored and intact.
+    ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+names = z.namelist()
+assert names == sorted(names), names
+assert 'assets/bin/Data/engine.cfg' in names and 'assets/GameRes/ui/common.abws' in names
+for i in z.infolist():
+    assert i.compress_type == zipfile.ZIP_STORED and i.date_time == (1980, 1, 1, 0, 0, 0)
+)", Quoted(dir / "a/app.apk")), 0);
+
+    // Listing through the client's reader, bundles opened in place inside the package.
+    std::ostringstream listing;
+    VelmoraPack::List({dir / "a/app.apk", "GameRes", "*.abws", true, true}, listing);
+    EXPECT_NE(listing.str().find("GameRes/ui/common.abws\n    Material Glow"), std::string::npos) << listing.str();
+    EXPECT_NE(listing.str().find("    Sprite coin"), std::string::npos);
+    EXPECT_EQ(listing.str().find("ResVersion.json"), std::string::npos);
+    std::ostringstream folder;
+    EXPECT_EQ(VelmoraPack::List({dir / "a", "/", "", false, false}, folder), 3u);  // ResVersion.json, main.obb, app.apk
+}
+
+TEST(PackerTest, ReportsBadInputByFileAndReason) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"bad json", {{"config/A.json", "{"}}, "config/A.json: invalid JSON"},
+        {"unknown dependency", {{"bundles/x/bundle.json", R"({"dependencies": ["nope"]})"}, {"bundles/x/a.txt", "a"}}, "depends on bundle \"nope\""},
+        {"cycle", {{"bundles/x/bundle.json", R"({"dependencies": ["y"]})"}, {"bundles/y/bundle.json", R"({"dependencies": ["x"]})"}},
+         "dependency cycle"},
+        {"same module twice", {{"lua/a/M.lua", ""}, {"lua/b/M.lua", ""}}, "same module name"},
+        {"hostile bundle name", {{"bundles/x/bundle.json", R"({"name": "../../etc"})"}}, "not a usable bundle name"},
+        {"template without name", {{"bundles/x/T.prefab.json", R"({"components": []})"}}, "needs a string \"name\""},
+        {"asset name taken", {{"bundles/x/a.txt", "1"}, {"bundles/x/sub/a.json", "{}"}}, "already taken"},
+        {"res version", {{"pack.json", R"({"resVersion": "soon"})"}}, "yyMMdd.HHmm"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& [path, content] : c.files) VelmoraTest::WriteFile(dir / ("game/" + path), content);
+        int status = 0;
+        const std::string out = Capture(kPack + " build " + Quoted(dir / "game") + " -q -o " + Quoted(dir / "out"), &status);
+        EXPECT_EQ(status, 1) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(out.rfind("error: ", 0), 0u) << out;
+    }
+}
+
+}  // namespace

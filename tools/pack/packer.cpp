@@ -1,0 +1,402 @@
+#include "tools/pack/packer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include "engine/bundle/asset.h"
+#include "engine/bundle/bundle_writer.h"
+#include "engine/core/errors.h"
+#include "framework/assets/asset_bundle_shell_header.h"
+#include "framework/assets/obb_manager.h"
+#include "framework/assets/path_util.h"
+#include "tools/pack/zip_writer.h"
+
+namespace VelmoraPack {
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using namespace GameFramework::AssetSystem;
+
+namespace {
+
+constexpr uint32_t kTemplateTag = Engine::TypeTag("TMPL");
+constexpr uint32_t kSceneTag = Engine::TypeTag("SCEN");
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PackError(path.string(), "cannot read the file");
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Json ParseJson(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    try {
+        return Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::exception& e) {
+        throw PackError(path.string(), std::string("invalid JSON: ") + e.what());
+    }
+}
+
+// Files below a folder in a fixed order; hidden files and folders are skipped.
+std::vector<fs::path> FilesBelow(const fs::path& root) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(root)) return files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), root));
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+    return files;
+}
+
+// {"$ref": {"bundle": ...}} anywhere in a JSON value names a bundle this one depends on.
+void CollectReferences(const Json& j, std::set<std::string>& bundles) {
+    if (j.is_object()) {
+        auto ref = j.find("$ref");
+        if (ref != j.end() && ref->is_object() && ref->contains("bundle") && (*ref)["bundle"].is_string())
+            bundles.insert(Lower((*ref)["bundle"].get<std::string>()));
+        for (const auto& [key, value] : j.items()) CollectReferences(value, bundles);
+    } else if (j.is_array()) {
+        for (const auto& value : j) CollectReferences(value, bundles);
+    }
+}
+
+std::string Stem(const std::string& fileName, const std::string& suffix) { return fileName.substr(0, fileName.size() - suffix.size()); }
+
+bool IsImage(const std::string& name) { return EndsWith(name, ".png") || EndsWith(name, ".jpg") || EndsWith(name, ".jpeg"); }
+
+void CheckObjectDescription(const fs::path& file, const Json& j, const char* what) {
+    if (!j.is_object()) throw PackError(file.string(), std::string(what) + " must be a JSON object");
+    const Json& objects = j.contains("objects") ? j["objects"] : Json::array({j});
+    if (!objects.is_array()) throw PackError(file.string(), "\"objects\" must be an array");
+    std::function<void(const Json&)> check = [&](const Json& o) {
+        if (!o.is_object() || !o.contains("name") || !o["name"].is_string())
+            throw PackError(file.string(), std::string(what) + ": every object needs a string \"name\"");
+        if (o.contains("components") && !o["components"].is_array()) throw PackError(file.string(), "\"components\" must be an array");
+        for (const auto& c : o.value("components", Json::array()))
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                throw PackError(file.string(), "every component needs a string \"type\"");
+        if (o.contains("children")) {
+            if (!o["children"].is_array()) throw PackError(file.string(), "\"children\" must be an array");
+            for (const auto& child : o["children"]) check(child);
+        }
+    };
+    for (const auto& o : objects) check(o);
+}
+
+// One file of a generic bundle folder to its assets.
+void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, std::map<std::string, std::string>& scenes,
+             std::set<std::string>& references) {
+    const fs::path full = root / rel;
+    const std::string fileName = rel.filename().string();
+    if (fileName == "bundle.json" && rel.parent_path().empty()) return;
+    if (EndsWith(fileName, ".sprite.json")) return;  // read with its image
+    auto bytes = ReadFile(full);
+    auto add = [&](std::string name, uint32_t tag, std::vector<uint8_t> data, bool compress) {
+        if (name.empty()) throw PackError(full.string(), "gives an empty asset name");
+        for (const auto& a : bundle.assets)
+            if (Lower(a.name) == Lower(name) && a.typeTag == tag)
+                throw PackError(full.string(), "asset name \"" + name + "\" is already taken by " + a.source);
+        bundle.assets.push_back({std::move(name), tag, std::move(data), compress, full.string()});
+    };
+    if (EndsWith(fileName, ".prefab.json")) {
+        const Json j = ParseJson(full, bytes);
+        CheckObjectDescription(full, j, "a template");
+        CollectReferences(j, references);
+        add(Stem(fileName, ".prefab.json"), kTemplateTag, bytes, true);
+    } else if (EndsWith(fileName, ".scene.json")) {
+        const Json j = ParseJson(full, bytes);
+        CheckObjectDescription(full, j, "a scene");
+        CollectReferences(j, references);
+        const std::string scene = Stem(fileName, ".scene.json");
+        if (scenes.count(scene)) throw PackError(full.string(), "scene \"" + scene + "\" is also in bundle " + scenes[scene]);
+        scenes[scene] = bundle.name;
+        add(scene, kSceneTag, bytes, true);
+    } else if (EndsWith(fileName, ".mat.json")) {
+        const Json j = ParseJson(full, bytes);
+        if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string())
+            throw PackError(full.string(), "a material needs a string \"shader\"");
+        CollectReferences(j, references);
+        add(Stem(fileName, ".mat.json"), Engine::Material::kTypeTag, bytes, true);
+    } else if (IsImage(fileName)) {
+        const std::string stem = rel.stem().string();
+        Json sprite = {{"texture", stem}};
+        const fs::path sidecar = full.parent_path() / (stem + ".sprite.json");
+        if (fs::exists(sidecar)) {
+            const Json j = ParseJson(sidecar, ReadFile(sidecar));
+            if (!j.is_object()) throw PackError(sidecar.string(), "must be a JSON object");
+            for (const char* key : {"rect", "pivot"})
+                if (j.contains(key)) {
+                    if (!j[key].is_array() || j[key].size() != (std::string(key) == "rect" ? 4u : 2u))
+                        throw PackError(sidecar.string(), std::string("\"") + key + "\" has the wrong number of values");
+                    sprite[key] = j[key];
+                }
+        }
+        if (bytes.size() < 8) throw PackError(full.string(), "is not an image");
+        const std::string dumped = sprite.dump();
+        add(stem, Engine::Texture2D::kTypeTag, std::move(bytes), false);
+        add(stem, Engine::Sprite::kTypeTag, std::vector<uint8_t>(dumped.begin(), dumped.end()), true);
+    } else if (EndsWith(fileName, ".wav") || EndsWith(fileName, ".ogg") || EndsWith(fileName, ".mp3")) {
+        add(rel.stem().string(), Engine::AudioClip::kTypeTag, std::move(bytes), EndsWith(fileName, ".wav"));
+    } else if (EndsWith(fileName, ".ttf") || EndsWith(fileName, ".otf")) {
+        add(rel.stem().string(), Engine::Font::kTypeTag, std::move(bytes), true);
+    } else {
+        if (EndsWith(fileName, ".json")) ParseJson(full, bytes);
+        add(rel.stem().string(), Engine::TextAsset::kTypeTag, std::move(bytes), true);
+    }
+}
+
+void CheckBundleName(const std::string& name, const fs::path& source) {
+    if (!PathUtil::IsSafeBundleName(name)) throw PackError(source.string(), "\"" + name + "\" is not a usable bundle name");
+    if (name == "gameres") throw PackError(source.string(), "the bundle name \"gameres\" belongs to the manifest");
+}
+
+std::array<uint8_t, 32> Sha256(const std::vector<uint8_t>& bytes) {
+    std::array<uint8_t, 32> out{};
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), out.data(), &n, EVP_sha256(), nullptr);
+    return out;
+}
+
+std::vector<uint8_t> ShellFile(const std::string& name, const std::vector<uint8_t>& engineBundle) {
+    if (engineBundle.size() > 0xFFFFFFFFull) throw PackError(name, "bundle is larger than 4 GiB");
+    AssetBundleShellHeader header;
+    header.mAssetBundleName = name;
+    header.mSHAHash = Sha256(engineBundle);
+    header.mAssetBundleContextSize = static_cast<uint32_t>(engineBundle.size());
+    const auto raw = header.Encode();
+    std::vector<uint8_t> file(raw.size() + engineBundle.size());
+    std::memcpy(file.data(), raw.data(), raw.size());
+    if (!engineBundle.empty()) std::memcpy(file.data() + raw.size(), engineBundle.data(), engineBundle.size());
+    return file;
+}
+
+void WriteOut(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Engine::IOError("Cannot write '" + path.string() + "'");
+}
+
+std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes) {
+    const fs::path root(gameDir);
+    if (!fs::is_directory(root)) throw PackError(gameDir, "is not a folder");
+    std::vector<PackedBundle> bundles;
+    std::map<std::string, std::set<std::string>> found;  // bundle -> referenced bundles
+    std::map<std::string, std::vector<std::string>> declared;
+
+    // lua/ -> "lua_velmora": every script by file name, as the Lua loader asks for it.
+    if (fs::is_directory(root / "lua")) {
+        PackedBundle lua{"lua_velmora", (root / "lua").string(), {}, {}};
+        std::map<std::string, std::string> seen;
+        for (const auto& rel : FilesBelow(root / "lua")) {
+            const fs::path full = root / "lua" / rel;
+            if (!EndsWith(rel.filename().string(), ".lua")) throw PackError(full.string(), "only .lua scripts belong in lua/");
+            const std::string name = rel.stem().string() + ".lua.bytes";
+            if (seen.count(Lower(name))) throw PackError(full.string(), "has the same module name as " + seen[Lower(name)]);
+            seen[Lower(name)] = full.string();
+            lua.assets.push_back({name, Engine::TextAsset::kTypeTag, ReadFile(full), true, full.string()});
+        }
+        bundles.push_back(std::move(lua));
+    }
+    // config/ -> "gameconfigure": one JSON text asset per configuration, named by file stem.
+    if (fs::is_directory(root / "config")) {
+        PackedBundle config{"gameconfigure", (root / "config").string(), {}, {}};
+        std::set<std::string> seen;
+        for (const auto& rel : FilesBelow(root / "config")) {
+            const fs::path full = root / "config" / rel;
+            if (!EndsWith(rel.filename().string(), ".json")) throw PackError(full.string(), "only .json configurations belong in config/");
+            auto bytes = ReadFile(full);
+            ParseJson(full, bytes);
+            if (!seen.insert(Lower(rel.stem().string())).second) throw PackError(full.string(), "configuration name used twice");
+            config.assets.push_back({rel.stem().string(), Engine::TextAsset::kTypeTag, std::move(bytes), true, full.string()});
+        }
+        bundles.push_back(std::move(config));
+    }
+    // bundles/<folder>/ -> one bundle each, named by the folder or by its bundle.json.
+    if (fs::is_directory(root / "bundles")) {
+        std::vector<fs::path> folders;
+        for (const auto& entry : fs::directory_iterator(root / "bundles"))
+            if (entry.is_directory() && entry.path().filename().string()[0] != '.') folders.push_back(entry.path());
+        std::sort(folders.begin(), folders.end());
+        for (const auto& folder : folders) {
+            std::string name = Lower(folder.filename().string());
+            std::vector<std::string> deps;
+            if (fs::exists(folder / "bundle.json")) {
+                const Json j = ParseJson(folder / "bundle.json", ReadFile(folder / "bundle.json"));
+                if (!j.is_object()) throw PackError((folder / "bundle.json").string(), "must be a JSON object");
+                if (j.contains("name")) {
+                    if (!j["name"].is_string()) throw PackError((folder / "bundle.json").string(), "\"name\" must be a string");
+                    name = Lower(j["name"].get<std::string>());
+                }
+                if (j.contains("dependencies")) {
+                    if (!j["dependencies"].is_array()) throw PackError((folder / "bundle.json").string(), "\"dependencies\" must be an array");
+                    for (const auto& d : j["dependencies"]) {
+                        if (!d.is_string()) throw PackError((folder / "bundle.json").string(), "dependencies are bundle names");
+                        deps.push_back(Lower(d.get<std::string>()));
+                    }
+                }
+            }
+            CheckBundleName(name, folder);
+            PackedBundle bundle{name, folder.string(), {}, {}};
+            std::set<std::string> refs;
+            for (const auto& rel : FilesBelow(folder)) AddFile(bundle, folder, rel, scenes, refs);
+            found[name] = refs;
+            declared[name] = deps;
+            bundles.push_back(std::move(bundle));
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& b : bundles)
+        if (!names.insert(b.name).second) throw PackError(b.source, "bundle name \"" + b.name + "\" is used by another folder");
+    for (auto& b : bundles) {
+        std::set<std::string> deps(declared[b.name].begin(), declared[b.name].end());
+        deps.insert(found[b.name].begin(), found[b.name].end());
+        deps.erase(b.name);
+        for (const auto& d : deps)
+            if (!names.count(d)) throw PackError(b.source, "depends on bundle \"" + d + "\", which does not exist");
+        b.dependencies.assign(deps.begin(), deps.end());
+    }
+    return bundles;
+}
+
+PackResult Pack(const PackOptions& options) {
+    PackResult result;
+    const fs::path root(options.gameDir), out(options.outDir);
+    auto bundles = ReadSourceTree(options.gameDir, result.scenes);
+
+    result.resVersion = options.resVersion;
+    if (result.resVersion.empty() && fs::exists(root / "pack.json")) {
+        const Json j = ParseJson(root / "pack.json", ReadFile(root / "pack.json"));
+        if (j.contains("resVersion")) {
+            if (!j["resVersion"].is_string()) throw PackError((root / "pack.json").string(), "\"resVersion\" must be a string");
+            result.resVersion = j["resVersion"].get<std::string>();
+        }
+    }
+    if (result.resVersion.empty()) result.resVersion = "220413.1141";
+    {
+        const auto& v = result.resVersion;
+        const bool shaped = v.size() == 11 && v[6] == '.' &&
+                            std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+        if (!shaped) throw PackError("resVersion", "\"" + v + "\" is not of the form yyMMdd.HHmm");
+    }
+
+    // The manifest: direct and all dependencies (closure, no cycles).
+    std::map<std::string, const PackedBundle*> byName;
+    for (const auto& b : bundles) byName[b.name] = &b;
+    std::map<std::string, Engine::AssetBundleManifest::BundleInfo> infos;
+    std::map<std::string, int> state;  // 1 visiting, 2 done
+    std::function<void(const std::string&, std::vector<std::string>&)> visit = [&](const std::string& name, std::vector<std::string>& trail) {
+        if (state[name] == 2) return;
+        if (state[name] == 1) {
+            std::string cycle;
+            for (const auto& t : trail) cycle += t + " -> ";
+            throw PackError(byName[name]->source, "dependency cycle: " + cycle + name);
+        }
+        state[name] = 1;
+        trail.push_back(name);
+        std::set<std::string> all;
+        for (const auto& d : byName[name]->dependencies) {
+            visit(d, trail);
+            all.insert(d);
+            all.insert(infos[d].all.begin(), infos[d].all.end());
+        }
+        trail.pop_back();
+        infos[name] = {byName[name]->dependencies, std::vector<std::string>(all.begin(), all.end())};
+        state[name] = 2;
+    };
+    for (const auto& b : bundles) {
+        std::vector<std::string> trail;
+        visit(b.name, trail);
+    }
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> shells;  // name -> .abws bytes
+    const size_t total = bundles.size() + 1;
+    for (size_t i = 0; i < bundles.size(); ++i) {
+        Engine::BundleWriter writer;
+        for (auto& a : bundles[i].assets) writer.Add(a.name, a.typeTag, std::move(a.bytes), a.compress);
+        shells.emplace_back(bundles[i].name, ShellFile(bundles[i].name, writer.Build()));
+        if (options.progress) options.progress(i + 1, total, bundles[i].name, bundles[i].assets.size());
+    }
+    {
+        Engine::BundleWriter writer;
+        writer.Add("AssetBundleManifest", Engine::AssetBundleManifest::kTypeTag,
+                   ToBytes(Engine::AssetBundleManifest::Serialize(infos, result.scenes)));
+        shells.emplace_back("GameRes", ShellFile("GameRes", writer.Build()));
+        if (options.progress) options.progress(total, total, "GameRes", 1);
+    }
+
+    fs::remove_all(out / "GameRes");
+    for (const auto& [name, bytes] : shells) {
+        WriteOut(out / "GameRes" / (name + ".abws"), bytes);
+        result.bundles.push_back(name);
+    }
+    const std::string record = "{\n\t\"version\": \"" + result.resVersion + "\"\n}";
+    WriteOut(out / "ResVersion.json", ToBytes(record));
+
+    if (!options.containerName.empty()) {
+        if (options.pageLength == 0) throw PackError("container", "page length must be positive");
+        ObbHeader header;
+        header.PageLength = options.pageLength;
+        header.ContextCount = static_cast<uint32_t>(shells.size());
+        std::vector<uint8_t> container;
+        const auto h = header.Encode();
+        container.insert(container.end(), h.begin(), h.end());
+        const uint64_t indexEnd = ObbHeader::kSize + shells.size() * ObbContextIndexItem::kSize;
+        uint64_t page = (indexEnd + options.pageLength - 1) / options.pageLength;
+        std::vector<std::pair<uint64_t, const std::vector<uint8_t>*>> placed;
+        for (const auto& [name, bytes] : shells) {
+            if (page > 0xFFFFFFFFull) throw PackError("container", "too large for 32-bit page numbers");
+            ObbContextIndexItem item;
+            item.ContextName = name;
+            item.ContextPageOffset = static_cast<uint32_t>(page);
+            std::copy(bytes.begin() + 192, bytes.begin() + 224, item.mSHAHash.begin());
+            const auto raw = item.Encode();
+            container.insert(container.end(), raw.begin(), raw.end());
+            placed.emplace_back(page * options.pageLength, &bytes);
+            page += (bytes.size() + options.pageLength - 1) / options.pageLength;
+        }
+        for (const auto& [at, bytes] : placed) {
+            container.resize(at, 0);
+            container.insert(container.end(), bytes->begin(), bytes->end());
+        }
+        WriteOut(out / options.containerName, container);
+    }
+
+    if (!options.packageName.empty()) {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+        for (const auto& [name, bytes] : shells) entries.emplace_back("assets/GameRes/" + name + ".abws", bytes);
+        entries.emplace_back("assets/ResVersion.json", ToBytes(record));
+        for (const auto& rel : FilesBelow(root / "bin")) entries.emplace_back("assets/bin/" + rel.generic_string(), ReadFile(root / "bin" / rel));
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ZipWriter zip((out / options.packageName).string());
+        for (const auto& [name, bytes] : entries) zip.Add(name, bytes);
+        zip.Finish();
+    }
+    return result;
+}
+
+}  // namespace VelmoraPack
