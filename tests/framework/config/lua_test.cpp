@@ -22,6 +22,7 @@ protected:
             U = CS.GameFramework.ConfigureSystem.LuaCfgUtils
             function simple(self, k, v) self[k] = v end
             function nested(self, k, v)
+                if v == nil then return end
                 local t = {}
                 U.luaDumpConfigure(v, t, simple, nested, nested, nested)
                 self[k] = t
