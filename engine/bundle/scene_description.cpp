@@ -30,7 +30,9 @@ public:
         SceneObject* o = parent ? SceneObject::Create(d["name"].get<std::string>(), parent)
                                 : SceneObject::CreateIn(*scene, d["name"].get<std::string>());
         if (d.contains("id")) Remember(d["id"], o);
-        for (const auto& c : d.value("components", Json::array())) {
+        // By reference, never a copy: the pending fields point into the description.
+        static const Json kNone = Json::array();
+        for (const auto& c : d.contains("components") ? d["components"] : kNone) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) Fail("every component needs a string \"type\"");
             const std::string typeName = c["type"].get<std::string>();
             const TypeInfo* type = TypeRegistry::Find(typeName);
@@ -45,7 +47,7 @@ public:
                 if (auto* b = dynamic_cast<Behaviour*>(component)) b->SetEnabled(false);
             if (c.contains("fields")) m_pending.push_back({component, &c["fields"]});
         }
-        for (const auto& child : d.value("children", Json::array())) Create(child, nullptr, o->GetTransform());
+        for (const auto& child : d.contains("children") ? d["children"] : kNone) Create(child, nullptr, o->GetTransform());
         // Inactive last, so the subtree is complete when the flag is read.
         if (d.contains("active") && !d["active"].get<bool>()) o->SetActive(false);
         return o;

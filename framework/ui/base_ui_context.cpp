@@ -1,10 +1,12 @@
 #include "framework/ui/base_ui_context.h"
 
+#include "engine/lua/lua.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "framework/lua/lua_manager.h"
+#include "framework/ui/base_ui_view.h"
 
 namespace Game::UISystem {
 
@@ -23,6 +25,10 @@ Engine::Transform* BaseUIContext::mContextNode() const { return m_node->node.Get
 
 void BaseUIContext::Init(Engine::Transform* uiContextRoot) {
     m_node->node = uiContextRoot;
+    // Views a script registered before its context had a node join the node now.
+    for (auto& v : m_views)
+        if (auto* view = dynamic_cast<BaseUIView*>(v.get()); view && view->mViewRootNode() && uiContextRoot)
+            view->mViewRootNode()->SetParent(uiContextRoot, false);
     OnInit();
 }
 

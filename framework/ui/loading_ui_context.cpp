@@ -1,5 +1,6 @@
 #include "framework/ui/loading_ui_context.h"
 
+#include "engine/lua/lua.h"
 #include "engine/core/errors.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/lua_value_cast.h"

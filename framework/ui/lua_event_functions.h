@@ -5,7 +5,7 @@
 #include <any>
 #include <unordered_map>
 
-#include "engine/lua/lua_ref.h"
+#include "engine/lua/lua.h"
 #include "framework/events/event_message.h"
 
 namespace Game::UISystem {

@@ -1,5 +1,6 @@
 #include "framework/ui/lua_ui_context.h"
 
+#include "engine/lua/lua.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/lua/lua_ref.h"
+#include "engine/lua/lua.h"
 #include "framework/core/singleton.h"
 
 namespace Game::UISystem {

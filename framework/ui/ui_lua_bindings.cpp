@@ -119,10 +119,10 @@ void BindViews() {
         .Factory([](const std::string& key) { return std::make_shared<LuaUIView>(key); }, Lua::Names{"key"})
         .Method("ConnectLua", &LuaUIView::ConnectLua, Lua::Names{"peerTable"})
         .Method("LoadSprite", &LuaUIView::LoadSprite, Lua::Names{"assetName", "assetBundleName"})
-        .Method("LoadSpriteAsync", &LuaUIView::LoadSpriteAsync, Lua::Defaults(LuaValue()),
+        .Method("LoadSpriteAsync", &LuaUIView::LoadSpriteAsync, Lua::Defaults(LuaFunction(), LuaValue()),
                 Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
         .Method("LoadSceneObject", &LuaUIView::LoadSceneObject, Lua::Names{"assetName", "assetBundleName", "parent"})
-        .Method("LoadSceneObjectAsync", &LuaUIView::LoadSceneObjectAsync, Lua::Defaults(LuaValue()),
+        .Method("LoadSceneObjectAsync", &LuaUIView::LoadSceneObjectAsync, Lua::Defaults(LuaFunction(), LuaValue()),
                 Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
         .Method("DelayCall", &LuaUIView::DelayCall, Lua::Defaults(LuaValue()),
                 Lua::Names{"self", "delayTimeSecond", "callLuaFunc", "param"})
@@ -173,12 +173,6 @@ void BindManagers() {
         .Property("IsInited", &ModelManager::IsInited);
 }
 
-// Assets handed to load callbacks; the engine binding may already know them.
-void BindAssetsIfMissing() {
-    if (!Lua::Detail::ClassSlot<Engine::Sprite>())
-        Lua::Class<Engine::Sprite>("Engine.Sprite").Property("name", [](const Engine::Sprite& s) { return s.GetName(); });
-}
-
 }  // namespace
 
 void BindUISystemLua() {
@@ -187,10 +181,13 @@ void BindUISystemLua() {
         BindContexts();
         BindViews();
         BindManagers();
-        BindAssetsIfMissing();
         return true;
     }();
     (void)done;
 }
+
+// Scripts may name the classes when they are loaded, before either manager exists: register at
+// start-up in every program that links the UI system.
+[[maybe_unused]] static const bool kBoundAtStartup = (BindUISystemLua(), true);
 
 }  // namespace Game::UISystem

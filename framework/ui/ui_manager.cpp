@@ -10,6 +10,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/lua/lua.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_types.h"
 #include "framework/events/event_router_collections.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/base_ui_context.h"
@@ -48,7 +49,10 @@ struct UIManager::Handles {
     GameFramework::EventSystem::EventRouter<int>* router = nullptr;
 };
 
-UIManager::UIManager() : m_handles(std::make_unique<Handles>()) { BindUISystemLua(); }
+UIManager::UIManager() : m_handles(std::make_unique<Handles>()) {
+    Engine::RegisterUITypes();
+    BindUISystemLua();
+}
 UIManager::~UIManager() = default;
 
 void UIManager::SetRoutineHost(Engine::Behaviour* host) { RoutineHost() = host; }
