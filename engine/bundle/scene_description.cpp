@@ -30,9 +30,10 @@ public:
         SceneObject* o = parent ? SceneObject::Create(d["name"].get<std::string>(), parent)
                                 : SceneObject::CreateIn(*scene, d["name"].get<std::string>());
         if (d.contains("id")) Remember(d["id"], o);
-        // By reference, never a copy: the pending fields point into the description.
         static const Json kNone = Json::array();
-        for (const auto& c : d.contains("components") ? d["components"] : kNone) {
+        const Json& components = d.contains("components") ? d["components"] : kNone;
+        if (!components.is_array()) Fail("\"components\" must be an array");
+        for (const auto& c : components) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) Fail("every component needs a string \"type\"");
             const std::string typeName = c["type"].get<std::string>();
             const TypeInfo* type = TypeRegistry::Find(typeName);
@@ -47,9 +48,14 @@ public:
                 if (auto* b = dynamic_cast<Behaviour*>(component)) b->SetEnabled(false);
             if (c.contains("fields")) m_pending.push_back({component, &c["fields"]});
         }
-        for (const auto& child : d.contains("children") ? d["children"] : kNone) Create(child, nullptr, o->GetTransform());
+        const Json& children = d.contains("children") ? d["children"] : kNone;
+        if (!children.is_array()) Fail("\"children\" must be an array");
+        for (const auto& child : children) Create(child, nullptr, o->GetTransform());
         // Inactive last, so the subtree is complete when the flag is read.
-        if (d.contains("active") && !d["active"].get<bool>()) o->SetActive(false);
+        if (d.contains("active")) {
+            if (!d["active"].is_boolean()) Fail("\"active\" must be true or false");
+            if (!d["active"].get<bool>()) o->SetActive(false);
+        }
         return o;
     }
 

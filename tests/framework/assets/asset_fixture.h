@@ -1,0 +1,99 @@
+#pragma once
+// A packed copy of the fixture game in a temporary folder, the platform pointed at it, the
+// simulated clock, and frames that run the bundle and asset managers the way the root does.
+#include <gtest/gtest.h>
+
+#include "engine/bundle/asset.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/threads.h"
+#include "engine/platform/platform.h"
+#include "framework/assets/android_asset_helper.h"
+#include "framework/assets/asset_bundle_manager.h"
+#include "framework/assets/asset_manager.h"
+#include "framework/assets/obb_manager.h"
+#include "tests/support/temp_dir.h"
+#include "tools/pack/packer.h"
+
+namespace AssetTest {
+
+// The template's icon holder: a component with an asset reference field.
+class IconHolder : public Engine::Behaviour {
+    VELMORA_TYPE(IconHolder, Engine::Behaviour)
+public:
+    Engine::Ref<Engine::Sprite> sprite;
+};
+
+inline const std::string kFixture = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/minigame";
+
+class AssetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Runtime::Reset();
+        Engine::Runtime::UseSimulatedClock(0.5);
+        Engine::Debug::SetConsoleOutput(false);
+        token = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType t) {
+            if (t != Engine::LogType::Log) logs.push_back(m);
+        });
+        VelmoraPack::PackOptions options;
+        options.gameDir = kFixture;
+        options.outDir = dir / "out";
+        options.packageName = "app.apk";
+        VelmoraPack::Pack(options);
+        UseFolderProfile();
+        GameFramework::AssetSystem::ObbManager::GetInstance().Reset();
+    }
+    void TearDown() override {
+        GameFramework::AssetSystem::AssetManager::ResetInstance();
+        GameFramework::AssetSystem::AssetBundleManager::ResetInstance();
+        Engine::WorkerPool::WaitIdle();
+        Engine::Runtime::Reset();
+        Engine::MainThread::Deliver();
+        Engine::Debug::RemoveLogListener(token);
+        Engine::Platform::Configure({});
+    }
+    void UseFolderProfile() {
+        Engine::PlatformSettings s;
+        s.assetsFolder = dir / "out";
+        s.writableDataFolder = dir / "data";
+        Engine::Platform::Configure(s);
+    }
+    void UsePackageProfile() {
+        Engine::PlatformSettings s;
+        s.profile = Engine::PlatformProfile::Package;
+        s.packagePath = dir / "out/app.apk";
+        s.writableDataFolder = dir / "data";
+        Engine::Platform::Configure(s);
+        GameFramework::AssetSystem::AndroidAssetHelper::Initialize();
+    }
+    // One frame as the application root runs it: the bundle manager, then the asset manager.
+    void Frame() {
+        Engine::WorkerPool::WaitIdle();  // deterministic: background work of the last frame is done
+        Engine::Runtime::Step();
+        Bundles().Update();
+        Assets().Update();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    static GameFramework::AssetSystem::AssetBundleManager& Bundles() { return GameFramework::AssetSystem::AssetBundleManager::GetInstance(); }
+    static GameFramework::AssetSystem::AssetManager& Assets() { return GameFramework::AssetSystem::AssetManager::GetInstance(); }
+    // The start-up steps that bring the manifest in.
+    void Boot() {
+        auto manifest = Bundles().Initialize();
+        while (!manifest->IsDone()) Frame();
+        manifest->LoadAssetBundleManifestAsync();
+        while (!manifest->IsAssetBundleManifestReady()) Frame();
+        manifest->DoSetAssetBundleManifest();
+        Assets().Init();
+        manifestVisitor = manifest;
+    }
+    bool Logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+
+    VelmoraTest::TempDir dir;
+    std::vector<std::string> logs;
+    std::shared_ptr<GameFramework::AssetSystem::AssetBundleManifestVisitor> manifestVisitor;
+    int token = 0;
+};
+
+}  // namespace AssetTest
