@@ -20,7 +20,7 @@
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/assets/asset_manager.h"
 #include "framework/core/singleton.h"
-#include "framework/lua/asset_script_source.h"
+#include "engine/lua/lua.h"
 #include "framework/lua/lua_manager.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +48,7 @@ protected:
         fs::remove_all(dir);
         Write(dir / "game/lua/Game.lua",
               "Game = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
+        Write(dir / "game/bundles/items/Item.prefab.json", R"({"name": "Item", "children": [{"name": "Icon"}]})");
         const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "game").string() +
                                 " -o " + (dir / "out").string() + " --package game.apk";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -116,6 +117,28 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     EXPECT_NE(Engine::SceneObject::Find("InitCanvas"), nullptr);
     Frames(4);
     EXPECT_EQ(Engine::SceneObject::Find("InitCanvas"), nullptr);
+}
+
+TEST_F(BootTest, ScriptsInstantiateTemplatesThroughGameAPI) {
+    Engine::SceneAsset("Main", kMainScene).BuildInto(Engine::SceneManager::GetActiveScene());
+    Frames(8);
+    auto& lua = *LuaRuntimeSystem::LuaManager::Instance();
+    lua.SafeDoString(R"(
+        local parent = CS.Engine.SceneObject("Parent")
+        parent.Transform.LocalPosition = CS.Engine.Vector3(5, 0, 0)
+        CS.GameFramework.GameAPI.InstantiateAsync("Item", "items", parent.Transform, function(instance)
+            Placed = instance
+            PlacedAt = instance.Transform.Position.x
+        end)
+        CS.GameFramework.GameAPI.ReleaseAsset("never", "loaded")
+    )");
+    EXPECT_TRUE(lua.GetLuaEnv()->Global().Get<Engine::LuaValue>("Placed").IsNil());  // a later frame
+    Frames(3);
+    auto g = lua.GetLuaEnv()->Global();
+    ASSERT_FALSE(g.Get<Engine::LuaValue>("Placed").IsNil());
+    EXPECT_FLOAT_EQ(g.Get<float>("PlacedAt"), 5.0f);  // at the parent's origin
+    EXPECT_NE(Engine::SceneObject::Find("Parent/Item/Icon"), nullptr);
+    for (auto& [frame, m] : logs) EXPECT_EQ(m.find("Error"), std::string::npos) << m;
 }
 
 TEST_F(BootTest, RootInstanceBeforeTheMainSceneIsAnError) {
