@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
@@ -90,7 +91,15 @@ void SceneManager::ProcessPendingLoad() {
     std::string name = std::move(s.pendingName);
     auto op = std::move(s.pendingOp);
     auto next = std::make_unique<Scene>(name);
-    if (!Fill(name, *next)) {
+    bool filled = false;
+    try {
+        filled = Fill(name, *next);
+    } catch (const std::exception& e) {
+        Debug::LogError(fmt::format("Scene '{}' couldn't be loaded: {}: {}", name, ErrorTypeName(e), e.what()));
+        if (op) op->m_done = op->m_failed = true;
+        return;
+    }
+    if (!filled) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has no scene data.");
         if (op) op->m_done = op->m_failed = true;
         return;

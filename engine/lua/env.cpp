@@ -16,6 +16,8 @@ struct CoreWithSelf : EnvCore {
 // The traceback of the last error caught by ProtectedCall; kept in the registry.
 const char kTracebackKey = 0;
 
+}  // namespace
+
 int MessageHandler(lua_State* L) {
     if (const char* msg = lua_tostring(L, 1)) {
         lua_pushstring(L, msg);
@@ -28,6 +30,8 @@ int MessageHandler(lua_State* L) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
     return 1;
 }
+
+namespace {
 
 std::string StringAt(lua_State* L, int idx) {
     size_t n = 0;
@@ -86,9 +90,12 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
     const int fn = lua_gettop(L) - nargs;
     lua_pushcfunction(L, MessageHandler);
     lua_insert(L, fn);
-    const int rc = lua_pcall(L, nargs, nresults, fn);
+    CallWithHandler(L, fn, nargs, nresults);
     lua_remove(L, fn);
-    if (rc == LUA_OK) return;
+}
+
+void ThrowCallError(lua_State* L, int handler, int rc) {
+    const int fn = handler;
     std::string message = StringAt(L, -1), traceback;
     if (rc == LUA_ERRRUN || rc == LUA_ERRERR) {
         lua_rawgetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
@@ -152,6 +159,16 @@ bool LuaRef::RawEquals(const LuaRef& other) const {
     return eq;
 }
 
+const void* LuaRef::Identity() const {
+    lua_State* L = State();
+    if (!L) return nullptr;
+    Push(L);
+    const int t = lua_type(L, -1);
+    const void* p = t == LUA_TTABLE || t == LUA_TFUNCTION || t == LUA_TUSERDATA || t == LUA_TTHREAD ? lua_topointer(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return p;
+}
+
 void LuaRef::Push(lua_State* L) const {
     if (!slot_ || !State()) {
         lua_pushnil(L);
@@ -160,11 +177,9 @@ void LuaRef::Push(lua_State* L) const {
     lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
 }
 
-lua_State* LuaRef::Require(const char* what) const {
+lua_State* LuaRef::Unavailable(const char* what) const {
     if (!slot_) throw NullReferenceError(std::string(what) + " on a nil Lua value");
-    if (!State()) throw ObjectDisposedError(std::string(what) + ": the Lua environment is closed");
-    if (!lua_checkstack(slot_->core->L, 8)) throw InvalidOperationError(std::string(what) + ": Lua stack overflow");
-    return slot_->core->L;
+    throw ObjectDisposedError(std::string(what) + ": the Lua environment is closed");
 }
 
 std::string LuaValue::TypeName() const {

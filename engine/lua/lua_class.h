@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/scene_object.h"
 #include "engine/lua/detail/invoke.h"
 
 namespace Engine::Lua {
@@ -56,11 +57,10 @@ std::vector<std::string> FindNames(const O&... opts) {
     return out;
 }
 
-// Whether the engine object behind a weak handle still exists (lua_engine.cpp).
-bool InstanceAlive(const Box& box);
 ClassInfo& BeginClass(const std::type_info& type, const std::string& fullName, const ClassInfo*& slot);
 void AddBase(ClassInfo& cls, const ClassInfo* base, void* (*upcast)(void*));
 void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic);
+void AddConstructor(ClassInfo& cls, std::unique_ptr<Callable> c);
 void AddProperty(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> getter,
                  std::unique_ptr<Callable> setter, bool isStatic);
 void AddEnumerator(ClassInfo& cls, const std::string& name, int64_t value);
@@ -70,7 +70,14 @@ template <typename T>
 class Class {
 public:
     explicit Class(const std::string& fullName) : cls_(Detail::BeginClass(typeid(T), fullName, Detail::ClassSlot<T>())) {
-        if constexpr (Detail::EngineObject<T>) cls_.alive = &Detail::InstanceAlive;
+        if constexpr (requires(const T& t) { t.GetSceneObject()->GetName(); }) {
+            cls_.objectName = [](const void* p) -> std::string {
+                auto* owner = static_cast<const T*>(p)->GetSceneObject();
+                return owner ? owner->GetName() : std::string();
+            };
+        } else if constexpr (Detail::EngineObject<T>) {
+            cls_.objectName = [](const void* p) -> std::string { return static_cast<const T*>(p)->GetName(); };
+        }
     }
 
     // A class whose objects are copied into the userdata (vectors, colours).
@@ -109,10 +116,10 @@ public:
     Class& Constructor(const O&... opts) {
         if (cls_.isValue) {
             auto value = [](A... a) { return T(std::forward<A>(a)...); };
-            cls_.constructors.push_back(Detail::MakeStatic(value, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+            Detail::AddConstructor(cls_, Detail::MakeStatic(value, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         } else {
             auto make = [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); };
-            cls_.constructors.push_back(Detail::MakeStatic(make, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+            Detail::AddConstructor(cls_, Detail::MakeStatic(make, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         }
         return *this;
     }
@@ -120,7 +127,7 @@ public:
     // A factory: any callable returning the new object (pointer, shared_ptr or value).
     template <typename F, typename... O>
     Class& Factory(F fn, const O&... opts) {
-        cls_.constructors.push_back(Detail::MakeStatic(std::move(fn), Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+        Detail::AddConstructor(cls_, Detail::MakeStatic(std::move(fn), Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         return *this;
     }
 

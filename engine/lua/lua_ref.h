@@ -37,6 +37,9 @@ public:
     void Release() { slot_.reset(); }
     // Whether both refer to the same Lua value (raw equality).
     bool RawEquals(const LuaRef& other) const;
+    // The address of a table, function, userdata or thread (null for other values): a key for
+    // C++ maps of script objects, valid while the value lives.
+    const void* Identity() const;
 
     // The state this value lives in, or null once the environment closed.
     lua_State* State() const { return slot_ && !slot_->core->closing ? slot_->core->L : nullptr; }
@@ -44,7 +47,12 @@ public:
     void Push(lua_State* L) const;
 
 protected:
-    lua_State* Require(const char* what) const;  // the state, or throws when it is gone
+    // The state, or throws when the reference is empty or its environment is gone.
+    lua_State* Require(const char* what) const {
+        if (slot_ && slot_->core->L && !slot_->core->closing) return slot_->core->L;
+        return Unavailable(what);
+    }
+    [[noreturn]] lua_State* Unavailable(const char* what) const;
     std::shared_ptr<Lua::Detail::RefSlot> slot_;
 };
 

@@ -138,6 +138,28 @@ int MissingMember(lua_State* L, const ClassInfo* cls, int keyIdx, const char* wh
     return RaiseStored(L);
 }
 
+const ClassInfo* FindDynamic(const ClassInfo* cls) {
+    if (cls->dynamicGet) return cls;
+    for (auto& b : cls->bases)
+        if (const ClassInfo* d = FindDynamic(b.base)) return d;
+    return nullptr;
+}
+
+// Members resolved at run time: 1 handled, 0 no such member, -1 failed (message stored).
+int DynamicMember(lua_State* L, const ClassInfo* cls, bool set) {
+    const ClassInfo* d = lua_type(L, 2) == LUA_TSTRING ? FindDynamic(cls) : nullptr;
+    Box* box = ToBox(L, 1);
+    if (!d || !box) return 0;
+    const char* key = lua_tostring(L, 2);
+    return Guard(L, [&] {
+        try {
+            return (set ? d->dynamicSet(L, *box, key) : d->dynamicGet(L, *box, key)) ? 1 : 0;
+        } catch (const ObjectDisposedError& e) {
+            throw ObjectDisposedError(fmt::format("{}: {}", Label(cls, key), e.what()));
+        }
+    });
+}
+
 // __index(obj, key): upvalue 1 the member table, 2 the class.
 int IndexEntry(lua_State* L) {
     lua_pushvalue(L, 2);
@@ -149,6 +171,10 @@ int IndexEntry(lua_State* L) {
         const int n = CallGetter(L, m);
         return n >= 0 ? n : RaiseStored(L);
     }
+    lua_settop(L, 2);
+    const int d = DynamicMember(L, UpClass(L, 2), false);
+    if (d > 0) return 1;
+    if (d < 0) return RaiseStored(L);
     return MissingMember(L, UpClass(L, 2), 2, "member");
 }
 
@@ -176,6 +202,10 @@ int NewIndexEntry(lua_State* L) {
         });
         return RaiseStored(L);
     }
+    lua_settop(L, 3);
+    const int d = DynamicMember(L, cls, true);
+    if (d > 0) return 0;
+    if (d < 0) return RaiseStored(L);
     return MissingMember(L, cls, 2, "member");
 }
 
@@ -187,8 +217,6 @@ int GcEntry(lua_State* L) {
     }
     return 0;
 }
-
-bool IsAlive(const Box& box) { return box.kind != BoxKind::Weak || !box.cls->alive || box.cls->alive(box); }
 
 int EqEntry(lua_State* L) {
     Box* a = ToBox(L, 1);
@@ -341,12 +369,7 @@ int TypeofEntry(lua_State* L) {
 }
 
 int IsNullEntry(lua_State* L) {
-    if (lua_isnoneornil(L, 1)) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    Box* box = ToBox(L, 1);
-    lua_pushboolean(L, box && !IsAlive(*box));
+    lua_pushboolean(L, IsNullValue(L, 1));
     return 1;
 }
 
@@ -371,6 +394,12 @@ int PrintEntry(lua_State* L) {
 }
 
 }  // namespace
+
+bool IsNullValue(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return true;
+    Box* box = ToBox(L, idx);
+    return box && !IsAlive(*box);
+}
 
 void StoreCurrentException(lua_State* L) noexcept {
     EnvCore* core = CoreOf(L);
@@ -518,11 +547,12 @@ void PushClassTable(lua_State* L, const ClassInfo* cls) {
 }
 
 void PushObject(lua_State* L, const ClassInfo* cls, void* ptr, BoxKind kind, std::shared_ptr<void> owner,
-                uint32_t instanceId) {
+                Object* object) {
     EnvCore* core = CoreOf(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->objectCache);
     lua_rawgetp(L, -1, ptr);
-    if (Box* b = ToBox(L, -1); b && b->cls == cls && b->kind == kind && b->instanceId == instanceId) {
+    // A weak box of a destroyed object whose address came back is not the new object's box.
+    if (Box* b = ToBox(L, -1); b && b->cls == cls && b->kind == kind && (kind != BoxKind::Weak || b->handle.Get() == object)) {
         lua_remove(L, -2);
         return;
     }
@@ -533,8 +563,8 @@ void PushObject(lua_State* L, const ClassInfo* cls, void* ptr, BoxKind kind, std
     box->cls = cls;
     box->ptr = ptr;
     box->kind = kind;
-    box->instanceId = instanceId;
     box->owner = std::move(owner);
+    if (kind == BoxKind::Weak) box->handle = Ref<Object>(object);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_rawsetp(L, -3, ptr);

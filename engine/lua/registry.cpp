@@ -16,9 +16,10 @@ struct Registry {
     std::unordered_map<std::string, ClassInfo*> byName;
 };
 
+// Never destroyed: environments closed during static destruction still read their classes.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 }  // namespace
@@ -73,11 +74,6 @@ void* ClassInfo::CastTo(void* ptr, const ClassInfo* target) const {
 bool ClassInfo::DerivesFrom(const ClassInfo* target) const {
     if (target == this) return true;
     return std::any_of(bases.begin(), bases.end(), [&](const BaseLink& b) { return b.base->DerivesFrom(target); });
-}
-
-bool ClassInfo::IsWeak() const {
-    if (alive) return true;
-    return std::any_of(bases.begin(), bases.end(), [](const BaseLink& b) { return b.base->IsWeak(); });
 }
 
 ClassInfo& RegisterClass(const std::type_info& type, const std::string& fullName) {
@@ -137,9 +133,24 @@ void AddBase(ClassInfo& cls, const ClassInfo* base, void* (*upcast)(void*)) {
     cls.bases.push_back({base, upcast});
 }
 
-void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic) {
-    cls.AddMember(name, MemberKind::Method, isStatic).overloads.push_back(std::move(c));
+namespace {
+// Binding the same signature again replaces it, so running a binding twice changes nothing.
+void AddOrReplace(std::vector<std::unique_ptr<Callable>>& overloads, std::unique_ptr<Callable> c) {
+    for (auto& o : overloads) {
+        if (o->isMethod == c->isMethod && o->sig.params == c->sig.params && o->sig.minArgs == c->sig.minArgs) {
+            o = std::move(c);
+            return;
+        }
+    }
+    overloads.push_back(std::move(c));
 }
+}  // namespace
+
+void AddOverload(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> c, bool isStatic) {
+    AddOrReplace(cls.AddMember(name, MemberKind::Method, isStatic).overloads, std::move(c));
+}
+
+void AddConstructor(ClassInfo& cls, std::unique_ptr<Callable> c) { AddOrReplace(cls.constructors, std::move(c)); }
 
 void AddProperty(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> getter,
                  std::unique_ptr<Callable> setter, bool isStatic) {

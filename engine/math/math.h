@@ -6,5 +6,6 @@
 #include "engine/math/matrix4x4.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/random.h"
+#include "engine/math/ray.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
@@ -84,6 +84,8 @@ WebRequestResult Classify(CURLcode code) {
 class WebThread {
 public:
     WebThread() {
+        // The worker pool hashes bodies for this thread: make it first so it is destroyed last.
+        WorkerPool::ThreadCount();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, WebSettings{}.maxConnectionsPerHost);

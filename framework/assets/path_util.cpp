@@ -1,5 +1,6 @@
 #include "framework/assets/path_util.h"
 
+#include "engine/files/relative_path.h"
 #include "engine/platform/platform.h"
 
 namespace GameFramework::AssetSystem {
@@ -14,17 +15,7 @@ std::string PathUtil::AppContentPath() {
 }
 
 bool PathUtil::IsSafeBundleName(const std::string& name) {
-    if (name.empty() || name.size() > 187) return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = name.find('/', start);
-        const std::string segment = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
-        for (char c : segment)
-            if (static_cast<unsigned char>(c) < 32 || c == '\\' || c == ':') return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
+    return name.size() <= 187 && Engine::Files::IsSafeRelativePath(name);
 }
 
 }  // namespace GameFramework::AssetSystem

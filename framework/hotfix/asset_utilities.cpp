@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/crypto/digest.h"
+#include "engine/files/relative_path.h"
 #include "engine/platform/platform.h"
 #include "framework/hotfix/asset_updater_config.h"
 
@@ -75,18 +76,7 @@ std::string AssetUtilities::GetSaveTempDir() {
     return Engine::Platform::PersistentDataPath() + "/Temp/" + std::string(AssetUpdaterConfig::DonwloadFileSaveDir);
 }
 
-bool AssetUtilities::IsSafeRelativeName(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    if (name.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
-    std::size_t start = 0;
-    for (;;) {
-        const auto slash = name.find('/', start);
-        const auto segment = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
-    }
-}
+bool AssetUtilities::IsSafeRelativeName(std::string_view name) { return Engine::Files::IsSafeRelativePath(name); }
 
 void AssetUtilities::DeleteDirectory(const fs::path& dir) {
     if (!fs::is_directory(dir)) return;

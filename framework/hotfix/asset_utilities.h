@@ -23,8 +23,8 @@ public:
     static std::string GetSaveDir();
     static std::string GetSaveTempDir();
 
-    // A file name from a version file that stays inside the folder it is joined to: relative,
-    // "/"-separated, no empty, "." or ".." segment, no backslash, colon or NUL.
+    // A file name from a version file that stays inside the folder it is joined to
+    // (Engine::Files::IsSafeRelativePath).
     static bool IsSafeRelativeName(std::string_view name);
 
     static void DeleteDirectory(const std::filesystem::path& dir);

@@ -22,11 +22,7 @@ std::optional<std::string> FolderScriptSource::ReadText(const std::string& asset
     return bytes.str();
 }
 
-LuaLoader::LuaLoader(std::shared_ptr<LuaScriptSource> source) : m_source(std::move(source)) { s_current = this; }
-
-LuaLoader::~LuaLoader() {
-    if (s_current == this) s_current = nullptr;
-}
+LuaLoader::LuaLoader(std::shared_ptr<LuaScriptSource> source) : m_source(std::move(source)) { SetReadFromBundles(true); }
 
 void LuaLoader::AddBundle(const std::string& name) {
     if (auto visitor = m_source->KeepBundle(name)) luaABVisitors.push_back(std::move(visitor));

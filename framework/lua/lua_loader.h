@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/lua/lua_file_utils.h"
+
 namespace GameFramework::LuaRuntimeSystem {
 
 // Where script assets come from: the asset system in the game, a folder in tools and tests.
@@ -28,31 +30,24 @@ private:
     std::string m_folder;
 };
 
-class LuaLoader {
+// The game's loader: always reads from the Lua bundle, never from its search paths.
+class LuaLoader : public Engine::LuaFileUtils {
 public:
     static constexpr const char* kLuaBundle = "lua_velmora";
 
     explicit LuaLoader(std::shared_ptr<LuaScriptSource> source);
-    static LuaLoader* Current() { return s_current; }
-    ~LuaLoader();
-
-    void AddSearchPath(std::string pattern) { m_searchPaths.push_back(std::move(pattern)); }
-    const std::vector<std::string>& SearchPaths() const { return m_searchPaths; }
-    bool ReadFromBundles() const { return m_readFromBundles; }
+    static LuaLoader* Current() { return dynamic_cast<LuaLoader*>(Instance()); }
 
     void AddBundle(const std::string& name);
     void ClearBundle() { luaABVisitors.clear(); }
     // Rewrites fileName to the asset name it looked up ("ui.login.LoginView" becomes
     // "LoginView.lua.bytes") and returns the script without a UTF-8 byte-order mark.
-    std::optional<std::string> ReadFile(std::string& fileName);
+    std::optional<std::string> ReadFile(std::string& fileName) override;
 
     std::vector<std::shared_ptr<void>> luaABVisitors;
 
 private:
-    static inline LuaLoader* s_current = nullptr;
     std::shared_ptr<LuaScriptSource> m_source;
-    std::vector<std::string> m_searchPaths;
-    bool m_readFromBundles = true;
 };
 
 }  // namespace GameFramework::LuaRuntimeSystem

@@ -1,6 +1,6 @@
 #pragma once
 // Starts tests/support/patch_server.py as a real server process on loopback for the life of the
-// object, and a few helpers for the folders such tests need.
+// object; makes certificates and signing keys with the openssl tool.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,40 +12,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 extern char** environ;
 
 namespace VelmoraTest {
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("velmora-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,9 +29,6 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-// Runs a shell command line; returns its exit status.
-inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
 struct ServerOptions {
     std::string certFile, keyFile;  // both set: serve TLS

@@ -72,17 +72,18 @@ struct ClassInfo {
     bool (*equalValues)(const void*, const void*) = nullptr;
     std::string (*toString)(const void*) = nullptr;
 
-    // Engine objects: whether the handle's object is still alive.
-    bool (*alive)(const Box&) = nullptr;
-    // Engine objects: the name shown by tostring.
+    // Engine objects: the name tostring shows (a component shows its scene object's).
     std::string (*objectName)(const void*) = nullptr;
+    // Members looked up at run time (component fields of the type registry): pushes the value
+    // (get) or assigns the value at the top (set); false when there is no such member.
+    bool (*dynamicGet)(lua_State* L, const Box& box, const char* key) = nullptr;
+    bool (*dynamicSet)(lua_State* L, const Box& box, const char* key) = nullptr;
 
     Member* FindMember(const std::string& n, bool inStatics) const;
     Member& AddMember(const std::string& n, MemberKind kind, bool isStatic);
     // Casts ptr (an object of this class) to target, or null when target is not a base.
     void* CastTo(void* ptr, const ClassInfo* target) const;
     bool DerivesFrom(const ClassInfo* target) const;
-    bool IsWeak() const;
 };
 
 // The process-wide list of bound classes.

@@ -54,18 +54,16 @@ std::string DemangledName(const std::type_info& type);
 template <typename T, typename = void> struct Convert;
 template <typename T> using Bare = std::remove_cvref_t<T>;
 
-// ---- engine objects: anything with a process-unique instance id travels as a weak handle
+// ---- engine objects travel as weak handles
 template <typename T>
-concept EngineObject = requires(const T& t) {
-    { t.GetInstanceID() } -> std::convertible_to<uint32_t>;
-};
+concept EngineObject = std::is_base_of_v<Object, T>;
 
 template <typename T>
 concept SharedFromThis = requires(T& t) { t.weak_from_this(); };
 
 // ---- object plumbing (lua_objects.cpp)
 void PushObject(lua_State* L, const ClassInfo* cls, void* ptr, BoxKind kind, std::shared_ptr<void> owner,
-                uint32_t instanceId);
+                Object* object = nullptr);
 void* NewValueBox(lua_State* L, const ClassInfo* cls);  // storage for a copy; userdata pushed
 // The object at idx as target (after upcasts), or throws. Null for nil when allowNil.
 void* CheckObject(lua_State* L, int idx, const ClassInfo* target, bool allowNil);
@@ -85,8 +83,11 @@ std::string ClassName() {
     return cls ? "CS." + cls->fullName : "userdata";
 }
 
-template <typename T>
-void PushPointer(lua_State* L, T* p) {
+template <typename CT>
+void PushPointer(lua_State* L, CT* cp) {
+    // Lua has no const: a const object handed to scripts is as writable as any other.
+    using T = std::remove_const_t<CT>;
+    T* p = const_cast<T*>(cp);
     if (!p) {
         lua_pushnil(L);
         return;
@@ -101,14 +102,14 @@ void PushPointer(lua_State* L, T* p) {
     }
     if (!cls) ThrowUnbound(typeid(T));
     if constexpr (EngineObject<T>) {
-        PushObject(L, cls, ptr, BoxKind::Weak, nullptr, p->GetInstanceID());
+        PushObject(L, cls, ptr, BoxKind::Weak, nullptr, static_cast<Object*>(p));
     } else if constexpr (SharedFromThis<T>) {
         if (auto owner = p->weak_from_this().lock())
-            PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(owner, ptr), 0);
+            PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(owner, ptr));
         else
-            PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr, 0);
+            PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr);
     } else {
-        PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr, 0);
+        PushObject(L, cls, ptr, BoxKind::Borrowed, nullptr);
     }
 }
 
@@ -361,7 +362,7 @@ struct Convert<std::shared_ptr<T>> {
                 ptr = const_cast<void*>(dynamic_cast<const void*>(p.get()));
             }
         }
-        PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(p, ptr), 0);
+        PushObject(L, cls, ptr, BoxKind::Shared, std::shared_ptr<void>(p, ptr));
     }
     static int Score(lua_State* L, int idx) { return ScoreObject(L, idx, ClassSlot<Bare<T>>(), true); }
     static std::shared_ptr<T> Get(lua_State* L, int idx);
@@ -405,12 +406,18 @@ std::shared_ptr<T> Convert<std::shared_ptr<T>>::Get(lua_State* L, int idx) {
 // Calls the function (below its nargs arguments) in protected mode with a traceback; on error
 // restores the stack to below the function and throws LuaError. Leaves nresults (or all).
 void ProtectedCall(lua_State* L, int nargs, int nresults);
+// The same with the message handler already pushed at index handler (below the function):
+// the fast path of calls from C++. On error the stack is cut back to below the handler.
+int MessageHandler(lua_State* L);
+[[noreturn]] void ThrowCallError(lua_State* L, int handler, int rc);
+inline void CallWithHandler(lua_State* L, int handler, int nargs, int nresults) {
+    if (const int rc = lua_pcall(L, nargs, nresults, handler); rc != LUA_OK) ThrowCallError(L, handler, rc);
+}
 lua_State* MainState(lua_State* L);
 
 template <typename R, typename... A>
-void Convert<std::function<R(A...)>>::Push(lua_State* L, const std::function<R(A...)>& fn) {
-    lua_pushnil(L);  // C++ callables are not handed to scripts
-    (void)fn;
+void Convert<std::function<R(A...)>>::Push(lua_State*, const std::function<R(A...)>&) {
+    static_assert(sizeof(R*) == 0, "C++ callables are not handed to scripts; bind a method instead");
 }
 
 }  // namespace Engine::Lua::Detail
@@ -443,6 +450,15 @@ T LuaValue::As() const {
 }
 
 namespace Lua::Detail {
+// Puts the stack back to where it was, however the scope is left.
+struct StackRestore {
+    lua_State* L;
+    int top;
+    explicit StackRestore(lua_State* l) : L(l), top(lua_gettop(l)) {}
+    ~StackRestore() { lua_settop(L, top); }
+    StackRestore(const StackRestore&) = delete;
+    StackRestore& operator=(const StackRestore&) = delete;
+};
 void PushTableGet(lua_State* L, int tableIdx);  // [key] -> [value], honouring metamethods
 void RawTableSet(lua_State* L, int tableIdx);   // [key, value] -> []
 }
@@ -450,15 +466,10 @@ void RawTableSet(lua_State* L, int tableIdx);   // [key, value] -> []
 template <typename T, typename K>
 T LuaTable::Get(const K& key) const {
     lua_State* L = Require("LuaTable.Get");
-    const int top = lua_gettop(L);
-    struct Restore {
-        lua_State* L;
-        int top;
-        ~Restore() { lua_settop(L, top); }
-    } restore{L, top};
+    Lua::Detail::StackRestore restore(L);
     Push(L);
     Lua::Detail::Convert<Lua::Detail::Bare<K>>::Push(L, key);
-    Lua::Detail::PushTableGet(L, top + 1);
+    Lua::Detail::PushTableGet(L, restore.top + 1);
     try {
         return Lua::Detail::Convert<Lua::Detail::Bare<T>>::Get(L, -1);
     } catch (const Lua::Detail::ArgTypeError& e) {
@@ -469,12 +480,11 @@ T LuaTable::Get(const K& key) const {
 template <typename K, typename V>
 void LuaTable::Set(const K& key, const V& value) const {
     lua_State* L = Require("LuaTable.Set");
-    const int top = lua_gettop(L);
+    Lua::Detail::StackRestore restore(L);
     Push(L);
     Lua::Detail::Convert<Lua::Detail::Bare<K>>::Push(L, key);
     Lua::Detail::Convert<Lua::Detail::Bare<V>>::Push(L, value);
-    Lua::Detail::RawTableSet(L, top + 1);
-    lua_settop(L, top);
+    Lua::Detail::RawTableSet(L, restore.top + 1);
 }
 
 template <typename K>
@@ -485,16 +495,11 @@ LuaFunction LuaTable::GetFunction(const K& key) const {
 template <typename Fn>
 void LuaTable::ForEach(Fn&& fn) const {
     lua_State* L = Require("LuaTable.ForEach");
-    const int top = lua_gettop(L);
-    struct Restore {
-        lua_State* L;
-        int top;
-        ~Restore() { lua_settop(L, top); }
-    } restore{L, top};
+    Lua::Detail::StackRestore restore(L);
     Push(L);
     if (lua_type(L, -1) != LUA_TTABLE) return;
     lua_pushnil(L);
-    while (lua_next(L, top + 1)) {
+    while (lua_next(L, restore.top + 1)) {
         LuaValue k(L, -2), v(L, -1);
         lua_pop(L, 1);
         fn(k, v);
@@ -504,34 +509,33 @@ void LuaTable::ForEach(Fn&& fn) const {
 template <typename... Args>
 std::vector<LuaValue> LuaFunction::Call(const Args&... args) const {
     lua_State* L = Require("LuaFunction.Call");
-    const int top = lua_gettop(L);
-    Push(L);
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
+    Lua::Detail::StackRestore restore(L);
+    lua_pushcfunction(L, Lua::Detail::MessageHandler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
-    Lua::Detail::ProtectedCall(L, static_cast<int>(sizeof...(Args)), LUA_MULTRET);
+    Lua::Detail::CallWithHandler(L, restore.top + 1, static_cast<int>(sizeof...(Args)), LUA_MULTRET);
     std::vector<LuaValue> results;
-    const int n = lua_gettop(L) - top;
+    const int n = lua_gettop(L) - restore.top - 1;
     results.reserve(n);
-    for (int i = 1; i <= n; ++i) results.emplace_back(L, top + i);
-    lua_settop(L, top);
+    for (int i = 2; i <= n + 1; ++i) results.emplace_back(L, restore.top + i);
     return results;
 }
 
 template <typename R, typename... Args>
 R LuaFunction::Invoke(const Args&... args) const {
     lua_State* L = Require("LuaFunction.Invoke");
-    const int top = lua_gettop(L);
-    Push(L);
+    if constexpr (sizeof...(Args) > 4) {
+        if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
+    }
+    Lua::Detail::StackRestore restore(L);
+    lua_pushcfunction(L, Lua::Detail::MessageHandler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
     if constexpr (std::is_void_v<R>) {
-        Lua::Detail::ProtectedCall(L, static_cast<int>(sizeof...(Args)), 0);
-        lua_settop(L, top);
+        Lua::Detail::CallWithHandler(L, restore.top + 1, static_cast<int>(sizeof...(Args)), 0);
     } else {
-        Lua::Detail::ProtectedCall(L, static_cast<int>(sizeof...(Args)), 1);
-        struct Restore {
-            lua_State* L;
-            int top;
-            ~Restore() { lua_settop(L, top); }
-        } restore{L, top};
+        Lua::Detail::CallWithHandler(L, restore.top + 1, static_cast<int>(sizeof...(Args)), 1);
         try {
             return Lua::Detail::Convert<Lua::Detail::Bare<R>>::Get(L, -1);
         } catch (const Lua::Detail::ArgTypeError& e) {

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include "engine/core/object.h"
+
 namespace Engine::Lua::Detail {
 
 struct ClassInfo;
@@ -46,9 +48,11 @@ struct Box {
     const ClassInfo* cls = nullptr;
     void* ptr = nullptr;  // an object of exactly cls's type
     BoxKind kind = BoxKind::Borrowed;
-    uint32_t instanceId = 0;
-    std::shared_ptr<void> owner;
+    std::shared_ptr<void> owner;  // Shared
+    Ref<Object> handle;           // Weak: null once the object is destroyed
 };
+
+inline bool IsAlive(const Box& box) { return box.kind != BoxKind::Weak || box.handle.Get() != nullptr; }
 
 inline Box* ToBox(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) < sizeof(Box)) return nullptr;

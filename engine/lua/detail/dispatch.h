@@ -11,6 +11,8 @@ void PushClassTable(lua_State* L, const ClassInfo* cls);
 void InstallBindings(lua_State* L);
 // Raises the text a failed C++ call left in the environment, with the caller's position.
 int RaiseStored(lua_State* L);
+// The engine's object test seen from Lua: nil, or a handle whose object was destroyed.
+bool IsNullValue(lua_State* L, int idx);
 // Stores the current exception's message for RaiseStored.
 void StoreCurrentException(lua_State* L) noexcept;
 

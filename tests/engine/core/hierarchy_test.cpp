@@ -1,6 +1,7 @@
 #include "core_fixture.h"
 
 #include "engine/core/errors.h"
+#include "engine/core/log.h"
 #include "engine/math/mathf.h"
 
 using namespace Engine;
@@ -146,4 +147,24 @@ TEST_F(CoreTest, SceneChangesKeepSurvivors) {
     auto log = Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "lose.OnDestroy@2"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "fresh.Awake@2"), log.end());
+}
+
+TEST_F(CoreTest, FailingSceneProviderKeepsTheCurrentScene) {
+    int token = SceneManager::AddSceneProvider([](std::string_view name, Scene&) -> bool {
+        if (name == "Broken") throw FormatError("bad scene data");
+        return false;
+    });
+    Debug::SetConsoleOutput(false);
+    auto* keep = SceneObject::Create("keep");
+    Ref<SceneObject> ref(keep);
+    auto op = SceneManager::LoadSceneAsync("Broken");
+    Runtime::Step();
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(op->Failed());
+    EXPECT_TRUE(ref);
+    SceneManager::LoadScene("Nowhere");
+    Runtime::Step();
+    EXPECT_TRUE(ref);
+    Debug::SetConsoleOutput(true);
+    SceneManager::RemoveSceneProvider(token);
 }

@@ -1,7 +1,9 @@
 #include "engine/files/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "engine/core/errors.h"
 #include "engine/crypto/digest.h"
@@ -23,15 +25,24 @@ TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST(AtomicFile, FailureKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
     VelmoraTest::TempDir dir;
     const auto path = dir.Path() / "record.json";
     Files::WriteAllTextAtomic(path, "old");
-    ::chmod(dir.Path().c_str(), 0500);
-    EXPECT_THROW(Files::WriteAllTextAtomic(path, "new"), IOError);
-    ::chmod(dir.Path().c_str(), 0700);
+    // A file-size limit makes the write itself fail part-way, as a full disk would.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(Files::WriteAllTextAtomic(path, std::string(100000, 'n')), IOError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(Files::ReadAllText(path), "old");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1);  // the temporary file is gone
 }
 
 TEST(AtomicFile, MissingFolderIsAnIOError) {

@@ -2,9 +2,16 @@
 // and the lifetimes of plain objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "engine/lua/lua.h"
+#include "lua_fixture.h"
 
 using namespace Engine;
 
@@ -135,7 +142,13 @@ void Bind() {
         .Field("x", &Vec2::x)
         .Field("y", &Vec2::y)
         .Method("Plus", [](const Vec2& a, const Vec2& b) { return a + b; })
-        .ToString([](const Vec2& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")"; });
+        .ToString([](const Vec2& v) {
+            std::string s = "(";
+            s += std::to_string(v.x);
+            s += ", ";
+            s += std::to_string(v.y);
+            return s + ")";
+        });
     Lua::Class<Registry>("TestGame.Registry")
         .StaticProperty("Instance", [] { return &Registry::Instance(); })
         .Method("Keep", &Registry::Keep);
@@ -146,28 +159,12 @@ void Bind() {
 namespace {
 using namespace TestGame;
 
-class LuaClasses : public ::testing::Test {
+class LuaClasses : public LuaTesting::ScriptTest {
 protected:
     void SetUp() override {
         Bind();
         Registry::Instance().kept.reset();
     }
-    void TearDown() override { EXPECT_EQ(lua_gettop(env.State()), 0) << "stack leaked"; }
-    template <typename T = LuaValue>
-    T Eval(const std::string& code) {
-        auto r = env.DoString(code);
-        if constexpr (std::is_same_v<T, void>) return;
-        else return r.empty() ? LuaValue().As<T>() : r[0].As<T>();
-    }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code);
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "(no error)";
-    }
-    LuaEnv env;
 };
 
 TEST_F(LuaClasses, ConstructorsMethodsAndProperties) {
@@ -309,6 +306,18 @@ TEST_F(LuaClasses, TheSameObjectKeepsOneIdentity) {
     EXPECT_TRUE(Eval<bool>("local t = {} t[a] = 1 return t[b] == 1"));
 }
 
+TEST_F(LuaClasses, BindingTwiceChangesNothing) {
+    Lua::Class<Counter>("TestGame.Counter")
+        .Constructor<int>(Lua::Defaults(0), Lua::Names{"start"})
+        .Method("Add", static_cast<int (Counter::*)(int)>(&Counter::Add), Lua::Names{"n"});
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter(1):Add(5)"), 6);
+    EXPECT_NE(ErrorOf("CS.TestGame.Counter():Add(true)").find("Add(a: number, b: number): number | Add(n: integer): integer | "
+                                                             "Add(a1: string): string"),
+              std::string::npos);
+    EXPECT_THROW(Lua::Class<Shape>("TestGame.Other"), InvalidOperationError);   // one name per type
+    EXPECT_THROW(Lua::Class<Vec2>("TestGame.Counter"), InvalidOperationError);  // one type per name
+}
+
 TEST_F(LuaClasses, TypeofAndTheClassList) {
     EXPECT_EQ(Eval<std::string>("return typeof(CS.TestGame.Counter).FullName"), "TestGame.Counter");
     EXPECT_TRUE(Eval<bool>("return typeof(CS.TestGame.Counter) == typeof(CS.TestGame.Counter)"));
@@ -326,6 +335,89 @@ TEST_F(LuaClasses, ForeignUserdataIsRefused) {
     EXPECT_NE(ErrorOf("CS.TestGame.Registry.Instance:Keep(io.stdout)").find("expected CS.TestGame.Counter, got userdata"),
               std::string::npos);
     EXPECT_NE(ErrorOf("CS.TestGame.Counter():Sum(CS.TestGame.Vec2())").find("got CS.TestGame.Vec2"), std::string::npos);
+}
+
+TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
+    Bind();
+    LuaEnv env;  // binds the engine core
+    const auto folder = std::filesystem::temp_directory_path() / ("velmora-annotations-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto files = Lua::WriteAnnotations(folder / "api");
+    auto read = [&](const std::string& name) {
+        std::ifstream f(folder / "api" / name);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    EXPECT_GE(files.size(), Lua::BoundClasses().size() + 1);
+    const std::string counter = read("TestGame.Counter.lua");
+    for (const char* line : {
+             "---@class CS.TestGame.Counter : CS.TestGame.Shapes.Shape\n",
+             "---@field Value integer\n",
+             "---@field id integer # read-only\n",
+             "---@field Alive integer # static, read-only\n",
+             "---@overload fun(start?: integer): CS.TestGame.Counter?\n",
+             "---@param a number\n---@param b number\n---@return number\n"
+             "---@overload fun(self: CS.TestGame.Counter, n: integer): integer\n"
+             "---@overload fun(self: CS.TestGame.Counter, a1: string): string\n"
+             "function Counter:Add(a, b) end\n",
+             "---@param by integer\n---@param times? integer\n",
+             "---@param a1 fun(a1: integer)\nfunction Counter:OnDone(a1) end\n",
+             "function Counter.Make(a1) end\n",
+             "CS.TestGame.Counter = Counter\n",
+         })
+        EXPECT_NE(counter.find(line), std::string::npos) << line << "\n--- in ---\n" << counter;
+    EXPECT_NE(read("TestGame.Kind.lua").find("---@enum CS.TestGame.Kind\nlocal Kind = {\n    KIND_NONE = 0,"), std::string::npos);
+    const std::string globals = read("CS.lua");
+    EXPECT_NE(globals.find("CS.TestGame = {}\nCS.TestGame.Shapes = {}\n"), std::string::npos) << globals;
+    EXPECT_NE(globals.find("function typeof(class) end"), std::string::npos);
+    // Engine core: keywords never become parameter names; registry fields are listed.
+    const std::string transform = read("Engine.Transform.lua");
+    EXPECT_NE(transform.find("function Transform:TransformPoint(local_) end"), std::string::npos) << transform;
+    EXPECT_NE(transform.find("---@field LocalPosition CS.Engine.Vector3\n"), std::string::npos);
+    EXPECT_NE(read("Engine.SceneObject.lua").find("---@overload fun(name?: string, parent?: CS.Engine.Transform?): CS.Engine.SceneObject?"),
+              std::string::npos);
+    // Every file is valid Lua.
+    for (auto& f : files) {
+        const std::string cmd = "luac5.4 -p '" + f.string() + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << f;
+    }
+    EXPECT_THROW(Lua::AnnotationsFor("No.Such.Class"), KeyNotFoundError);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+using namespace TestGame;
+
+TEST(LuaCoroutines, BoundCallsAndCallbacksWorkInsideCoroutines) {
+    Bind();
+    LuaEnv env;
+    auto r = env.DoString(R"(
+        local c = CS.TestGame.Counter(1)
+        local co = coroutine.create(function(step)
+            c:SetOnClick(nil, function(_, _, x, y) return x + y end)
+            step = coroutine.yield(c:Add(step))
+            return c:Click(step, 10), CS.TestGame.Registry.Instance:Keep(c)
+        end)
+        local _, first = coroutine.resume(co, 2)
+        local ok, second, kept = coroutine.resume(co, 5)
+        -- a callback that yields cannot cross the C++ frame: a clean error, not a crash
+        local bad = coroutine.create(function()
+            c:SetOnClick(nil, function() coroutine.yield() end)
+            return c:Click(1, 1)
+        end)
+        local badOk, badErr = coroutine.resume(bad)
+        return first, second, kept, badOk, badErr
+    )");
+    EXPECT_EQ(r[0].As<int>(), 3);
+    EXPECT_EQ(r[1].As<int>(), 15);
+    EXPECT_EQ(r[2].As<int>(), 3);
+    EXPECT_FALSE(r[3].As<bool>());
+    EXPECT_NE(r[4].As<std::string>().find("attempt to yield"), std::string::npos) << r[4].As<std::string>();
+    Registry::Instance().kept.reset();
+    EXPECT_EQ(lua_gettop(env.State()), 0);
 }
 
 }  // namespace

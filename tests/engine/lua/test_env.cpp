@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/lua/lua.h"
+#include "engine/lua/lua_file_utils.h"
 
 using namespace Engine;
 
@@ -63,6 +69,9 @@ TEST(LuaEnv, TablesReadThroughMetamethodsAndWriteRaw) {
     env.Global().Set("created", created);
     EXPECT_EQ(env.DoString("return created.x")[0].As<int>(), 5);
     EXPECT_TRUE(env.GetTable("created").RawEquals(created));
+    EXPECT_EQ(env.GetTable("created").Identity(), created.Identity());
+    EXPECT_NE(created.Identity(), peer.Identity());
+    EXPECT_EQ(LuaValue().Identity(), nullptr);
     EXPECT_TRUE(env.GetTable("nothing").IsNil());
     EXPECT_TRUE(env.GetTable("print").IsNil());
     EXPECT_THROW(created.Set(LuaValue(), 1), ArgumentNullError);
@@ -221,6 +230,38 @@ TEST(LuaEnv, PrintWritesToTheLog) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "a\t1\tnil\t2.5");
     EXPECT_EQ(lines[1], "w");
+}
+
+TEST(LuaFileUtils, ReadsModulesThroughSearchPathsUnlessBundlesServe) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velmora-lua-paths-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "ui" / "login");
+    std::ofstream(dir / "ui" / "login" / "LoginView.lua") << "return 'view'";
+    {
+        LuaFileUtils files;  // outlives the environment that uses it
+        LuaEnv env;
+        EXPECT_EQ(LuaFileUtils::Instance(), &files);
+        files.AddSearchPath((dir / "?.lua").string());
+        files.AddSearchPath((dir / "?.lua").string());  // once only
+        EXPECT_EQ(files.SearchPaths().size(), 1u);
+        env.AddLoader(files.AsLoader());
+        EXPECT_EQ(env.DoString("return require('ui.login.LoginView')")[0].As<std::string>(), "view");
+        std::string name = "ui.login.LoginView";
+        files.SetReadFromBundles(true);
+        EXPECT_FALSE(files.ReadFile(name));
+        files.SetReadFromBundles(false);
+        ASSERT_TRUE(files.ReadFile(name));
+        EXPECT_EQ(name, (dir / "ui/login/LoginView.lua").string());
+        std::string missing = "nowhere";
+        EXPECT_FALSE(files.ReadFile(missing));
+        EXPECT_EQ(missing, "nowhere");
+        {
+            LuaFileUtils inner;
+            EXPECT_EQ(LuaFileUtils::Instance(), &inner);
+        }
+        EXPECT_EQ(LuaFileUtils::Instance(), &files);
+    }
+    EXPECT_EQ(LuaFileUtils::Instance(), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/lua/lua.h"
 #include "engine/platform/platform.h"
 #include "framework/hotfix/asset_updater_config.h"
 #include "framework/hotfix/asset_utilities.h"
+#include "framework/hotfix/hotfix_lua.h"
 #include "framework/hotfix/patch_source.h"
 #include "tests/support/http_test_server.h"
 
@@ -147,4 +149,17 @@ TEST_F(VersionRecordTest, FileHelpers) {
     AssetUtilities::DeleteDirectory(dst);
     EXPECT_FALSE(fs::exists(dst));
     EXPECT_EQ(AssetUtilities::CalculateMD5(src / "a.abws"), "0cc175b9c0f1b6a831c399e269772661");
+}
+
+TEST_F(VersionRecordTest, ScriptsReadTheInstalledVersion) {
+    Game::Hotfix::RegisterLuaClasses();
+    VelmoraTest::WriteFile(dir.Path() / "assets/ResVersion.json", AssetUpdaterConfig::FormatResVersionRecord("220413.1141"));
+    Engine::LuaEnv env;
+    auto r = env.DoString(R"(local C = CS.Game.Hotfix.AssetUpdaterConfig
+        return C.GetResVersion(), C.ReadVersionData("/no/such/file"), C.VersionListFileName, C.BundleSuffix)");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].As<std::string>(), "220413.1141");
+    EXPECT_EQ(r[1].As<std::string>(), "220101.0000");
+    EXPECT_EQ(r[2].As<std::string>(), "VersionList.json");
+    EXPECT_EQ(r[3].As<std::string>(), ".abws");
 }

@@ -1,0 +1,60 @@
+#include "app/builtin_scenes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/bundle/scene_description.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/io/mapped_file.h"
+#include "engine/platform/platform.h"
+#include "framework/assets/zip_directory.h"
+
+namespace Velmora {
+namespace {
+
+bool SafeSceneName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("/\\:") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadBuiltinScene(const std::string& name) {
+    if (!SafeSceneName(name)) return std::nullopt;
+    const std::string relative = "bin/" + name + ".scene.json";
+    const auto& settings = Engine::Platform::Settings();
+    if (settings.profile == Engine::PlatformProfile::Folder) {
+        std::ifstream in(std::filesystem::path(settings.assetsFolder) / relative, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    auto package = Engine::MappedFile::Open(settings.packagePath);
+    const std::string entryName = "assets/" + relative;
+    for (const auto& entry : GameFramework::AssetSystem::ReadZipCentralDirectory(package->Data(), package->Size())) {
+        if (entry.name != entryName) continue;
+        if (entry.method != 0 || entry.compressedSize != entry.uncompressedSize) {
+            Engine::Debug::LogError("built-in scene " + entryName + " must be stored uncompressed in the package");
+            return std::nullopt;
+        }
+        const uint64_t offset =
+            GameFramework::AssetSystem::ZipEntryDataOffset(package->Data(), package->Size(), entry.localHeaderOffset);
+        if (offset > package->Size() || entry.uncompressedSize > package->Size() - offset) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(package->Data() + offset), entry.uncompressedSize);
+    }
+    return std::nullopt;
+}
+
+int RegisterBuiltinSceneProvider() {
+    return Engine::SceneManager::AddSceneProvider([](std::string_view name, Engine::Scene& scene) {
+        auto text = ReadBuiltinScene(std::string(name));
+        if (!text) return false;
+        Engine::SceneAsset(std::string(name), std::move(*text)).BuildInto(scene);
+        return true;
+    });
+}
+
+}  // namespace Velmora

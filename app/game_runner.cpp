@@ -1,0 +1,132 @@
+#include "app/game_runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "app/builtin_scenes.h"
+#include "app/window.h"
+#include "engine/core/application.h"
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/threads.h"
+#include "engine/files/file_io.h"
+#include "engine/platform/platform.h"
+#include "engine/web/web_request.h"
+#include "framework/hotfix/asset_updater_config.h"
+#include "framework/hotfix/update_phase.h"
+#include "framework/app/game_root.h"
+
+namespace Velmora {
+namespace fs = std::filesystem;
+
+namespace {
+
+int CannotStart(const std::string& why) {
+    std::fprintf(stderr, "velmora: cannot start the game: %s\n", why.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int RunGame(const RunOptions& options) {
+    std::error_code ec;
+    const fs::path target = fs::absolute(options.target, ec);
+    if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
+
+    Engine::PlatformSettings settings;
+    if (fs::is_directory(target)) {
+        settings.profile = Engine::PlatformProfile::Folder;
+        settings.assetsFolder = target.string();
+    } else {
+        settings.profile = Engine::PlatformProfile::Package;
+        settings.packagePath = target.string();
+    }
+    settings.dataFolder = options.dataFolder.empty() ? target.parent_path().string() : fs::absolute(options.dataFolder).string();
+    settings.writableDataFolder = options.writableFolder.empty() ? (fs::current_path() / "velmora-data").string()
+                                                                 : fs::absolute(options.writableFolder).string();
+    settings.version = options.version;
+    settings.bundleId = options.bundleId;
+    fs::create_directories(settings.writableDataFolder, ec);
+    if (ec) return CannotStart("cannot create the writable data folder " + settings.writableDataFolder + ": " + ec.message());
+    Engine::Platform::Configure(settings);
+
+    try {
+        if (!ReadBuiltinScene("Main")) return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
+    } catch (const std::exception& e) {
+        return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+    }
+
+    if (options.fixedStep > 0)
+        Engine::Runtime::UseSimulatedClock(options.fixedStep);
+    else
+        Engine::Runtime::UseRealClock();
+    Engine::MainThread::BindToCurrentThread();
+
+    if (!options.patchRoot.empty()) {
+        Engine::WebSettings web;
+        web.extraCaBundle = options.caBundle;
+        Engine::WebSettingsStore::Configure(web);
+        Game::Hotfix::HotfixSettings hotfix;
+        hotfix.patchRoot = options.patchRoot;
+        if (!options.patchKeyFile.empty()) {
+            try {
+                hotfix.publicKeyPem = Engine::Files::ReadAllText(options.patchKeyFile);
+            } catch (const std::exception& e) {
+                return CannotStart("cannot read the patch key " + options.patchKeyFile + ": " + e.what());
+            }
+        }
+        Game::Hotfix::AssetUpdaterConfig::Configure(hotfix);
+        Engine::Debug::Log("velmora: checking " + options.patchRoot + " for a resource update");
+        Game::Hotfix::UpdatePhaseOptions phase;
+        phase.acceptResUpdate = options.acceptUpdate;
+        const auto result = Game::Hotfix::RunUpdatePhase(phase);
+        Engine::Debug::Log(std::string("velmora: update phase ended: ") + Game::Hotfix::UpdatePhaseOutcomeName(result.outcome) +
+                           (result.detail.empty() ? "" : " (" + result.detail + ")") + "; resource version " + result.resVersion);
+    }
+
+    // The root component is created from scene data by type name; make sure it is registered.
+    (void)Game::VelmoraGameRoot::StaticType();
+    RegisterBuiltinSceneProvider();
+
+    Engine::Debug::Log(std::string("velmora: starting ") +
+                       (settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
+    Engine::SceneManager::LoadScene("Main");
+    Engine::SceneManager::ProcessPendingLoad();  // before the first frame
+    if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
+    if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
+
+    std::unique_ptr<Window> window;
+    if (options.window) {
+        try {
+            window = Window::Open("Velmora - " + target.filename().string(), Engine::Screen::width, Engine::Screen::height);
+        } catch (const std::exception& e) {
+            return CannotStart(e.what());
+        }
+    }
+
+    const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
+    int frames = 0;
+    while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
+        const auto begin = std::chrono::steady_clock::now();
+        Engine::Runtime::Step();
+        if (window) window->Pump();
+        ++frames;
+        // On the real clock, pace the loop at the target frame rate instead of spinning.
+        if (options.fixedStep <= 0) {
+            const auto spent = std::chrono::steady_clock::now() - begin;
+            if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+        }
+    }
+    Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" +
+                       (Engine::Runtime::QuitRequested() ? " (the game quit)" : " (frame limit)"));
+    Engine::Runtime::Reset();
+    Engine::WorkerPool::WaitIdle();
+    return 0;
+}
+
+}  // namespace Velmora

@@ -1,0 +1,156 @@
+#include "framework/app/game_root.h"
+
+#include "engine/core/application.h"
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/tween/tween.h"
+#include "framework/assets/android_asset_helper.h"
+#include "framework/assets/asset_bundle_manager.h"
+#include "framework/assets/asset_manager.h"
+#include "framework/assets/asset_sync_manager.h"
+#include "framework/assets/obb_manager.h"
+#include "framework/config/configure_manager.h"
+#include "framework/core/routine_host.h"
+#include "framework/core/scene_object_pool.h"
+#include "framework/events/event_manager.h"
+#include "framework/app/script_classes.h"
+#include "framework/loading/preloading_manager.h"
+#include "framework/lua/asset_script_source.h"
+#include "framework/lua/lua_manager.h"
+
+namespace GameFramework {
+
+using namespace AssetSystem;
+
+VELMORA_DEFINE_TYPE(GameRoot, "GameFramework.GameRoot") {}
+
+namespace {
+Engine::Ref<GameRoot> g_instance;
+}
+
+GameRoot& GameRoot::Instance() {
+    GameRoot* root = g_instance.Get();
+    if (!root) throw Engine::InvalidOperationError("GameRoot未加载");
+    return *root;
+}
+
+bool GameRoot::HasInstance() { return static_cast<bool>(g_instance); }
+
+namespace {
+// Scripts and configuration tables are text assets of their bundles.
+void UseAssetSources() {
+    LuaRuntimeSystem::LuaManager::SetScriptSource(std::make_shared<LuaRuntimeSystem::AssetScriptSource>());
+    ConfigureSystem::ConfigureManager::SetTextAssetSource(
+        [](const std::string& assetName, const std::string& bundleName, const ConfigureSystem::ConfigureManager::TextConsumer& use) {
+            auto visitor = AssetManager::GetInstance().GetObjectVisitor<Engine::TextAsset>(assetName, bundleName);
+            std::shared_ptr<Engine::TextAsset> text = visitor && visitor->IsLoaded() ? visitor->CreateAssetInstance(true) : nullptr;
+            if (!text) return false;
+            const auto& bytes = text->Bytes();
+            use(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            return true;
+        });
+}
+}  // namespace
+
+void GameRoot::Awake() {
+    RegisterScriptClasses();
+    g_instance = this;
+    RoutineHost::Set(this);
+    UseAssetSources();
+    if (Engine::SceneObject* eventSystem = Engine::SceneObject::Find("EventSystem"))
+        Engine::SceneManager::DontDestroyOnLoad(eventSystem);
+}
+
+void GameRoot::OnDestroy() {
+    if (g_instance.Get() != this) return;
+    g_instance = nullptr;
+    RoutineHost::Set(nullptr);
+}
+
+void GameRoot::Update() {
+    AssetBundleManager::GetInstance().Update();
+    AssetManager::GetInstance().Update();
+    Loading::PreloadingManager::Instance().Update();
+}
+
+Engine::Routine GameRoot::DoInitGameRoot() {
+    AndroidAssetHelper::Initialize();
+    Engine::Debug::Log("AndroidAssetHelper Init");
+    ObbManager::GetInstance().InitObbManager();
+    AssetSyncManager::GetInstance().Init();
+    m_manifestVisitor = AssetBundleManager::GetInstance().Initialize();
+    co_await Engine::NextFrame{};
+
+    while (!m_manifestVisitor->IsDone()) co_await Engine::NextFrame{};
+    m_manifestVisitor->LoadAssetBundleManifestAsync();
+    co_await Engine::NextFrame{};
+
+    while (!m_manifestVisitor->IsAssetBundleManifestReady()) co_await Engine::NextFrame{};
+    m_manifestVisitor->DoSetAssetBundleManifest();
+    AssetManager::GetInstance().Init();
+    co_await Engine::NextFrame{};
+
+    EventSystem::EventManager<int>::Instance().Init();
+    co_await Engine::NextFrame{};
+
+    ConfigureSystem::ConfigureManager::Instance().Init();
+    LuaRuntimeSystem::LuaManager::Instance()->DoInit();
+}
+
+}  // namespace GameFramework
+
+namespace Game {
+
+using namespace GameFramework;
+
+VELMORA_DEFINE_TYPE(VelmoraGameRoot, "Game.VelmoraGameRoot") {}
+
+void VelmoraGameRoot::Awake() {
+    GameRoot::Awake();
+    isGamePlaying = true;
+    Engine::SceneManager::DontDestroyOnLoad(GetSceneObject());
+}
+
+void VelmoraGameRoot::Start() { StartRoutine(Init()); }
+
+Engine::Routine VelmoraGameRoot::Init() {
+    Engine::Debug::Log("Game start.");
+    co_await StartRoutine(DoInitGameRoot());
+
+    SceneObjectPool::Instance().Init();
+    InitAppEnv();
+    Engine::Debug::Log("Game load login ui.");
+    co_await Engine::NextFrame{};
+
+    if (Engine::SceneObject* initCanvas = Engine::SceneObject::Find("InitCanvas")) {
+        Engine::Ref<Engine::SceneObject> canvas(initCanvas);
+        auto alpha = std::make_shared<float>(1.0f);
+        Engine::Tween::To([alpha] { return *alpha; }, [alpha](float v) { *alpha = v; }, 0.0f, 0.5f)
+            .From(1.0f)
+            .SetLink(initCanvas)
+            .OnComplete([canvas] { Engine::Object::Destroy(canvas.Get()); });
+    }
+    LuaRuntimeSystem::LuaManager::Instance()->StartGame();
+}
+
+void VelmoraGameRoot::InitAppEnv() {
+    Engine::Screen::autorotateToLandscapeLeft = false;
+    Engine::Screen::autorotateToLandscapeRight = false;
+    Engine::Screen::autorotateToPortrait = false;
+    Engine::Screen::autorotateToPortraitUpsideDown = false;
+    Engine::Screen::sleepTimeout = Engine::Screen::kNeverSleep;
+    Engine::QualitySettings::vSyncCount = -1;
+    Engine::Application::targetFrameRate = 60;
+}
+
+void VelmoraGameRoot::Update() {
+    GameRoot::Update();
+    SceneObjectPool::Instance().Update(Engine::Time::DeltaTime());
+}
+
+void VelmoraGameRoot::OnApplicationPause(bool /*paused*/) {}
+
+}  // namespace Game

@@ -1,0 +1,53 @@
+#pragma once
+// The application root: the component of the main scene that brings every manager up in a fixed
+// order over several frames, drives their per-frame updates in a fixed order and hosts the
+// routines other subsystems start (scene changes, UI framework switches, script asset loads).
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+
+namespace GameFramework::AssetSystem {
+class AssetBundleManifestVisitor;
+}
+
+namespace GameFramework {
+
+class GameRoot : public Engine::Behaviour {
+    VELMORA_TYPE(GameRoot, Engine::Behaviour)
+public:
+    // Raises "GameRoot未加载" while no root exists.
+    static GameRoot& Instance();
+    static bool HasInstance();
+    static bool IsGamePlaying() { return true; }
+
+    bool isGamePlaying = false;
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+protected:
+    Engine::Routine DoInitGameRoot();
+
+private:
+    std::shared_ptr<AssetSystem::AssetBundleManifestVisitor> m_manifestVisitor;
+};
+
+}  // namespace GameFramework
+
+namespace Game {
+
+class VelmoraGameRoot : public GameFramework::GameRoot {
+    VELMORA_TYPE(VelmoraGameRoot, GameFramework::GameRoot)
+public:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+
+    Engine::Routine Init();
+    void InitAppEnv();
+};
+
+}  // namespace Game

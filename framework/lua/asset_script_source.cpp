@@ -1,0 +1,23 @@
+#include "framework/lua/asset_script_source.h"
+
+#include "engine/bundle/asset.h"
+#include "framework/assets/asset_bundle_manager.h"
+#include "framework/assets/asset_manager.h"
+
+namespace GameFramework::LuaRuntimeSystem {
+
+using namespace GameFramework::AssetSystem;
+
+std::shared_ptr<void> AssetScriptSource::KeepBundle(const std::string& bundleName) {
+    return AssetBundleManager::GetInstance().LoadAssetBundle(bundleName);
+}
+
+std::optional<std::string> AssetScriptSource::ReadText(const std::string& assetName, const std::string& bundleName) {
+    auto visitor = AssetManager::GetInstance().GetObjectVisitor<Engine::TextAsset>(assetName, bundleName);
+    if (!visitor || !visitor->IsLoaded()) return std::nullopt;
+    std::shared_ptr<Engine::TextAsset> text = visitor->CreateAssetInstance(true);
+    if (!text) return std::nullopt;
+    return text->Text();
+}
+
+}  // namespace GameFramework::LuaRuntimeSystem

@@ -1,0 +1,152 @@
+// The start-up sequence on a real package made by velmora-pack, frame by frame.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/threads.h"
+#include "engine/core/time.h"
+#include "engine/bundle/scene_description.h"
+#include "engine/platform/platform.h"
+#include "framework/app/game_info_helper.h"
+#include "framework/app/game_root.h"
+#include "framework/assets/asset_bundle_manager.h"
+#include "framework/assets/asset_manager.h"
+#include "framework/core/singleton.h"
+#include "framework/lua/asset_script_source.h"
+#include "framework/lua/lua_manager.h"
+
+namespace fs = std::filesystem;
+using namespace GameFramework;
+
+namespace {
+
+constexpr const char* kMainScene = R"({"objects": [
+  {"name": "EventSystem"}, {"name": "InitCanvas"},
+  {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class BootTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::vector<std::pair<int64_t, std::string>> logs;  // frame, message
+    int token = 0;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("velmora-boot-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        Write(dir / "game/lua/Game.lua",
+              "Game = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
+        const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "game").string() +
+                                " -o " + (dir / "out").string() + " --package game.apk";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+        Engine::Runtime::Reset();
+        ResetSingletonsForTests();
+        AssetSystem::AssetBundleManager::ResetInstance();
+        AssetSystem::AssetManager::ResetInstance();
+        Engine::Runtime::UseSimulatedClock(0.125);
+        Engine::PlatformSettings settings;
+        settings.profile = Engine::PlatformProfile::Package;
+        settings.packagePath = (dir / "out/game.apk").string();
+        settings.writableDataFolder = (dir / "writable").string();
+        settings.version = "1.2.3";
+        Engine::Platform::Configure(settings);
+        Engine::Debug::SetConsoleOutput(false);
+        token = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType) {
+            logs.emplace_back(Engine::Time::FrameCount(), m);
+        });
+    }
+    void TearDown() override {
+        Engine::Debug::RemoveLogListener(token);
+        Engine::Debug::SetConsoleOutput(true);
+        Engine::Runtime::Reset();
+        ResetSingletonsForTests();
+        AssetSystem::AssetBundleManager::ResetInstance();
+        AssetSystem::AssetManager::ResetInstance();
+        Engine::WorkerPool::WaitIdle();
+        fs::remove_all(dir);
+    }
+    int64_t FrameOf(const std::string& message) const {
+        for (auto& [frame, m] : logs)
+            if (m == message) return frame;
+        return -1;
+    }
+    // Background reads finish between frames, so every wait costs its minimum.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            Engine::Runtime::Step();
+            Engine::WorkerPool::WaitIdle();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
+    Engine::Scene& scene = Engine::SceneManager::GetActiveScene();
+    Engine::SceneAsset("Main", kMainScene).BuildInto(scene);
+    EXPECT_TRUE(GameRoot::HasInstance());
+    EXPECT_EQ(GameRoot::Instance().GetSceneObject()->GetScene(), &Engine::SceneManager::PersistentScene());
+    EXPECT_EQ(Engine::SceneObject::Find("EventSystem")->GetScene(), &Engine::SceneManager::PersistentScene());
+
+    Frames(8);
+    EXPECT_EQ(FrameOf("Game start."), 1);
+    EXPECT_EQ(FrameOf("AndroidAssetHelper Init"), 1);
+    // One yield after step 0 and after each of steps 1 to 3, one after the second step of Init.
+    EXPECT_EQ(FrameOf("初始化Lua环境!"), 5);
+    EXPECT_EQ(FrameOf("Game load login ui."), 5);
+    EXPECT_EQ(FrameOf("started"), 6);
+    EXPECT_EQ(Engine::Screen::sleepTimeout, Engine::Screen::kNeverSleep);
+    EXPECT_EQ(Engine::Application::targetFrameRate, 60);
+    EXPECT_FALSE(Engine::Screen::autorotateToPortrait);
+
+    // The start-up overlay fades for 0.5 s without holding the game up, then goes.
+    EXPECT_NE(Engine::SceneObject::Find("InitCanvas"), nullptr);
+    Frames(4);
+    EXPECT_EQ(Engine::SceneObject::Find("InitCanvas"), nullptr);
+}
+
+TEST_F(BootTest, RootInstanceBeforeTheMainSceneIsAnError) {
+    try {
+        GameRoot::Instance();
+        FAIL();
+    } catch (const Engine::InvalidOperationError& e) {
+        EXPECT_STREQ(e.what(), "GameRoot未加载");
+    }
+}
+
+TEST(GameInfoHelperTest, VersionCodeFromTheVersionString) {
+    struct Case {
+        const char* version;
+        int code;
+    };
+    for (const Case& c : {Case{"1.2.3", 10203}, Case{"2.10.7", 21007}, Case{"1.2.3.4-beta", 10203}}) {
+        Engine::PlatformSettings s;
+        s.version = c.version;
+        Engine::Platform::Configure(s);
+        GameInfoHelper::ResetForTests();
+        EXPECT_EQ(GameInfoHelper::VersionCode(), c.code) << c.version;
+    }
+    Engine::PlatformSettings bad;
+    bad.version = "v1.2";
+    Engine::Platform::Configure(bad);
+    GameInfoHelper::ResetForTests();
+    try {
+        GameInfoHelper::VersionCode();
+        FAIL();
+    } catch (const Engine::FormatError& e) {
+        EXPECT_STREQ(e.what(), "Invalid Version : v1.2");
+    }
+}

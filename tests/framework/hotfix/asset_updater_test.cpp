@@ -1,0 +1,283 @@
+#include "tests/framework/hotfix/updater_fixture.h"
+
+namespace HotfixTest {
+namespace {
+
+using Engine::LogType;
+using E = UpdateEvent;
+
+std::vector<PatchFile> MixedFiles() {
+    return {
+        {"config.abws", "config v2", "220501.0900"},
+        {"ui.abws", "old ui", "220401.0000"},  // older than the installed version: not downloaded
+        {"GameRes/lua/main.abws", "lua v2 content", "220501.0900"},
+        {"sound.abws", "sound v2", "220420.1000"},
+    };
+}
+
+TEST_F(UpdaterTest, StartsWithTheInstalledVersions) {
+    auto* updater = MakeUpdater();
+    EXPECT_EQ(updater->AppVersion(), "1.0.0");
+    EXPECT_EQ(updater->ResVersion(), kInstalled);
+    EXPECT_EQ(updater->m_Platform, 11);
+    EXPECT_EQ(updater->ResURL(), server->BaseUrl() + "/zorvakin/patch/test-2");
+    EXPECT_TRUE(Logged(LogType::Log, "Asset Updater start, app version: [1.0.0], res version: [220413.1141]"));
+}
+
+TEST_F(UpdaterTest, NothingNewerMeansNoUpdateWithoutFetchingTheFileList) {
+    for (const auto& newest : {std::string(kInstalled), std::string("220101.0000")}) {
+        events.clear();
+        server->ClearRequestLog();
+        Publish("1.0.0", {"220101.0000", newest}, {{"a.abws", "a", newest}});
+        auto* updater = MakeUpdater();
+        updater->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
+        Engine::Runtime::RunFrames(3);
+        EXPECT_EQ(Kinds(), std::vector<E>{E::NoUpdate}) << newest;
+        EXPECT_EQ(server->RequestedPaths(), std::vector<std::string>{"/zorvakin/patch/test-2/VersionList.json"});
+        EXPECT_TRUE(Logged(LogType::Log, "HotFix::LoadVersionListFile: " + server->Url("/zorvakin/patch/test-2/VersionList.json")));
+    }
+}
+
+TEST_F(UpdaterTest, MissingEntriesMeanNoUpdate) {
+    struct Case {
+        std::string list, errorLine;
+    } cases[] = {
+        {R"({"versionList": [{"platform": 8, "appVersions": []}]})", "The current platform version file was not found! platform: Android"},
+        {R"({"versionList": [{"platform": 11}]})", "The application version was not found!"},
+        {R"({"versionList": [{"platform": 11, "appVersions": [{"version": "1.0.0"}]}]})", "The res version asset does not exist"},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        logs.clear();
+        VelmoraTest::WriteFile((Base() / "VersionList.json").string(), c.list);
+        MakeUpdater()->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
+        EXPECT_EQ(Kinds(), std::vector<E>{E::NoUpdate}) << c.list;
+        EXPECT_TRUE(Logged(LogType::Error, c.errorLine)) << c.errorLine;
+    }
+}
+
+TEST_F(UpdaterTest, ANewApplicationVersionIsReportedAlone) {
+    Publish("1.1.0", {"220501.0900"}, {{"a.abws", "a", "220501.0900"}});
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::NewAppVersion, E::Error, E::NoUpdate}));
+    Engine::Runtime::RunFrames(3);
+    ASSERT_EQ(Kinds(), std::vector<E>{E::NewAppVersion});
+    EXPECT_EQ(std::get<std::string>(events[0].payload), "1.1.0");
+    EXPECT_TRUE(Logged(LogType::Log, "Discover a new app version."));
+}
+
+TEST_F(UpdaterTest, DownloadsOnlyNewerFilesAndInstallsThem) {
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    auto* updater = MakeUpdater();
+    CheckAndDownload(updater);
+    EXPECT_EQ(std::get<int32_t>(events[0].payload), 9 + 14 + 8);
+    EXPECT_TRUE(Logged(LogType::Log, "Hotfix::LoadVersionFile: " + server->Url("/zorvakin/patch/test-2/Android/1.0.0/220501.0900/VersionFile.json")));
+
+    ASSERT_EQ(Kinds(), (std::vector<E>{E::NewResVersion, E::DownloadProgress, E::DownloadProgress, E::DownloadProgress,
+                                       E::DownloadProgress, E::DownloadComplete}))
+        << ErrorsText();
+    const float expected[] = {0.0f, 1.0f / 3, 2.0f / 3, 1.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(std::get<float>(events[1 + i].payload), expected[i]);
+
+    const auto save = Data() / "velmora";
+    EXPECT_EQ(VelmoraTest::ReadFile(save / "config.abws"), "config v2");
+    EXPECT_EQ(VelmoraTest::ReadFile(save / "GameRes/lua/main.abws"), "lua v2 content");
+    EXPECT_EQ(VelmoraTest::ReadFile(save / "sound.abws"), "sound v2");
+    EXPECT_FALSE(fs::exists(save / "ui.abws"));
+    EXPECT_FALSE(fs::exists(Data() / "Temp/velmora"));
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "ResVersion.json"), "{\n\t\"version\": \"220501.0900\"\n}");
+    EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), "220501.0900");
+
+    const auto fileUrl = server->Url("/zorvakin/patch/test-2/Android/1.0.0/220501.0900/GameRes/lua/main.abws");
+    EXPECT_TRUE(Logged(LogType::Log, "Update res size: 3"));
+    EXPECT_TRUE(Logged(LogType::Log, "HotFix::Download file: " + fileUrl));
+    EXPECT_TRUE(Logged(LogType::Log, "HotFix::Save file: " + (Data() / "Temp/velmora/GameRes/lua/main.abws").string()));
+    EXPECT_TRUE(Logged(LogType::Log, "Asset-GameRes/lua/main.abws downloaded succ."));
+
+    // The next start finds nothing newer.
+    events.clear();
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error, E::NewResVersion}));
+    EXPECT_EQ(Kinds(), std::vector<E>{E::NoUpdate});
+}
+
+TEST_F(UpdaterTest, AFailedFileInstallsNothingAndKeepsTheOldRecord) {
+    struct Case {
+        std::string label, faults;
+        std::vector<PatchFile> extra;
+    } cases[] = {
+        {"404", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "status", "code": 404}})", {}},
+        {"500", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "status", "code": 500}})", {}},
+        {"truncated", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "truncate"}})", {}},
+        {"stalled", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "stall", "seconds": 8}})", {}},
+        {"md5", "{}", {{"bad.abws", "real content", "220501.0900", "00000000000000000000000000000000"}}},
+        {"hostile", "{}", {{"../../escape.abws", "evil", "220501.0900"}}},
+        {"absolute", "{}", {{"/tmp/escape.abws", "evil", "220501.0900"}}},
+        {"backslash", "{}", {{"..\\escape.abws", "evil", "220501.0900"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        events.clear();
+        fs::remove_all(Data());
+        fs::create_directories(Data());
+        std::vector<PatchFile> files = {{"config.abws", "config v2", "220501.0900"}, {"sound.abws", std::string(5000, 's'), "220501.0900"}};
+        files.insert(files.end(), c.extra.begin(), c.extra.end());
+        Publish("1.0.0", {kInstalled, "220501.0900"}, files);
+        server->SetFaults(c.faults);
+        auto* updater = MakeUpdater();
+        CheckAndDownload(updater);
+        server->ClearFaults();
+
+        EXPECT_NE(Kinds().back(), E::DownloadComplete);
+        int errors = 0;
+        for (auto e : Kinds()) errors += e == E::Error;
+        EXPECT_EQ(errors, 2) << ErrorsText();  // the file's own, then the refusal to install
+        EXPECT_EQ(std::get<std::string>(events.back().payload), "HotFix::Update not installed: 1 of " +
+                                                                    std::to_string(files.size()) + " files failed to download or verify");
+        EXPECT_FALSE(fs::exists(Data() / "velmora/config.abws"));
+        EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
+        EXPECT_FALSE(fs::exists(Data() / "Temp/velmora"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "escape.abws"));
+        EXPECT_FALSE(fs::exists(Data() / "escape.abws"));
+        EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), kInstalled);
+    }
+}
+
+TEST_F(UpdaterTest, CheckFailuresEndWithError) {
+    struct Case {
+        std::string label, faults, logPrefix;
+    } cases[] = {
+        {"list 404", R"({"/zorvakin/patch/test-2/VersionList.json": {"kind": "status", "code": 404}})", "Failed to load the version file. Error: "},
+        {"list 500", R"({"/zorvakin/patch/test-2/VersionList.json": {"kind": "status", "code": 500}})", "Failed to load the version file. Error: "},
+        {"list stalls", R"({"/zorvakin/patch/test-2/VersionList.json": {"kind": "stall", "seconds": 8}})", "Failed to load the version file. Error: "},
+        {"file list 404", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/VersionFile.json": {"kind": "status", "code": 404}})", "Web request error: "},
+    };
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        events.clear();
+        logs.clear();
+        server->SetFaults(c.faults);
+        MakeUpdater()->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+        ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
+        const auto text = std::get<std::string>(events[0].payload);
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(Logged(LogType::Error, c.logPrefix + text)) << text;
+    }
+    server->ClearFaults();
+
+    events.clear();
+    VelmoraTest::WriteFile((Base() / "VersionList.json").string(), "{not json");
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate}));
+    EXPECT_EQ(Kinds(), std::vector<E>{E::Error});
+
+    events.clear();
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    VelmoraTest::WriteFile((Base() / "Android/1.0.0/220501.0900/VersionFile.json").string(), R"({"fileList": 5})");
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntil([&] { return events.size() >= 2; }));
+    // The parse error, then the routine goes on with no file list.
+    EXPECT_EQ(Kinds(), (std::vector<E>{E::Error, E::Error}));
+    EXPECT_EQ(std::get<std::string>(events[1].payload), "The res version file was not found, app version: 1.0.0, res version: 220501.0900");
+}
+
+TEST_F(UpdaterTest, RefusedConnection) {
+    Publish("1.0.0", {kInstalled});
+    server->Stop();
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate}));
+    EXPECT_EQ(Kinds(), std::vector<E>{E::Error});
+}
+
+TEST_F(UpdaterTest, PlainHttpIsRefusedExceptToLoopback) {
+    AssetUpdaterConfig::Configure({"http://patch.example.test", ""});
+    MakeUpdater()->CheckVersionFile();
+    Engine::Runtime::RunFrames(2);
+    ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
+    EXPECT_EQ(std::get<std::string>(events[0].payload),
+              "HotFix::Refused patch URL (https, or http to a loopback address only): http://patch.example.test/zorvakin/patch/test-2");
+}
+
+TEST_F(UpdaterTest, ANewerPackageClearsTheStaleUpdateFolder) {
+    VelmoraTest::WriteFile((Data() / "velmora/config.abws").string(), "patch of an older package");
+    AssetUpdaterConfig::WriteResVersion((Data() / "velmora").string(), "220410.0000");
+    Publish("1.0.0", {kInstalled});
+    auto* updater = MakeUpdater();
+    EXPECT_EQ(updater->ResVersion(), kInstalled);
+    updater->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
+    EXPECT_FALSE(fs::exists(Data() / "velmora"));
+    EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
+
+    // A newer update than the package is kept.
+    VelmoraTest::WriteFile((Data() / "velmora/config.abws").string(), "newer patch");
+    AssetUpdaterConfig::WriteResVersion((Data() / "velmora").string(), "220501.0900");
+    events.clear();
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
+    EXPECT_TRUE(fs::exists(Data() / "velmora/config.abws"));
+}
+
+TEST_F(UpdaterTest, SignedRecords) {
+    auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
+    auto [otherPriv, otherPub] = VelmoraTest::MakeEd25519KeyPair(dir.Path(), "other");
+    AssetUpdaterConfig::Configure({server->BaseUrl(), VelmoraTest::ReadFile(pub)});
+
+    struct Case {
+        std::string label, key;
+        bool removeFileSig;
+        bool accepted;
+    } cases[] = {
+        {"valid", priv, false, true},
+        {"unsigned", "", false, false},
+        {"other key", otherPriv, false, false},
+        {"file list unsigned", priv, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        events.clear();
+        fs::remove_all(Base());
+        signingKey = c.key.empty() ? "" : VelmoraTest::ReadFile(c.key);
+        Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+        if (c.removeFileSig) fs::remove(Base() / "Android/1.0.0/220501.0900/VersionFile.json.sig");
+        MakeUpdater()->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+        EXPECT_EQ(Kinds(), std::vector<E>{c.accepted ? E::NewResVersion : E::Error}) << ErrorsText();
+    }
+
+    // A tampered list with the old signature.
+    events.clear();
+    signingKey = VelmoraTest::ReadFile(priv);
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    VelmoraTest::WriteFile((Base() / "VersionList.json").string(), VelmoraTest::ReadFile(Base() / "VersionList.json") + " ");
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+    ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
+    EXPECT_EQ(std::get<std::string>(events[0].payload), "Invalid signature of " + server->Url("/zorvakin/patch/test-2/VersionList.json"));
+}
+
+TEST_F(UpdaterTest, TlsServerIsTrustedOnlyWithItsCa) {
+    auto [cert, key] = VelmoraTest::MakeSelfSignedCertificate(dir.Path());
+    VelmoraTest::HttpTestServer tls(server->Root(), {cert, key});
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    AssetUpdaterConfig::Configure({tls.BaseUrl(), ""});
+
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+    EXPECT_EQ(Kinds(), std::vector<E>{E::Error});
+
+    Engine::WebSettings web;
+    web.extraCaBundle = cert;
+    Engine::WebSettingsStore::Configure(web);
+    events.clear();
+    CheckAndDownload(MakeUpdater());
+    EXPECT_EQ(Kinds().back(), E::DownloadComplete) << ErrorsText();
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "velmora/config.abws"), "config v2");
+}
+
+}  // namespace
+}  // namespace HotfixTest
