@@ -15,6 +15,7 @@
 #include "engine/core/time.h"
 #include "engine/bundle/scene_description.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/canvas_group.h"
 #include "framework/app/game_info_helper.h"
 #include "framework/app/game_root.h"
 #include "framework/assets/asset_bundle_manager.h"
@@ -29,7 +30,8 @@ using namespace GameFramework;
 namespace {
 
 constexpr const char* kMainScene = R"({"objects": [
-  {"name": "EventSystem"}, {"name": "InitCanvas"},
+  {"name": "EventSystem"},
+  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup", "fields": {"alpha": 0.25}}]},
   {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
 
 void Write(const fs::path& path, const std::string& text) {
@@ -102,7 +104,13 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     EXPECT_EQ(GameRoot::Instance().GetSceneObject()->GetScene(), &Engine::SceneManager::PersistentScene());
     EXPECT_EQ(Engine::SceneObject::Find("EventSystem")->GetScene(), &Engine::SceneManager::PersistentScene());
 
-    Frames(8);
+    Frames(6);
+    // The start-up overlay's fade starts from full opacity (not from its own 0.25) in the frame
+    // the game starts, and does not hold the game up.
+    auto* overlay = Engine::SceneObject::Find("InitCanvas");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FLOAT_EQ(overlay->GetComponent<Engine::CanvasGroup>()->GetAlpha(), 1.0f);
+    Frames(2);
     EXPECT_EQ(FrameOf("Game start."), 1);
     EXPECT_EQ(FrameOf("AndroidAssetHelper Init"), 1);
     // One yield after step 0 and after each of steps 1 to 3, one after the second step of Init.
@@ -113,9 +121,9 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     EXPECT_EQ(Engine::Application::targetFrameRate, 60);
     EXPECT_FALSE(Engine::Screen::autorotateToPortrait);
 
-    // The start-up overlay fades for 0.5 s without holding the game up, then goes.
-    EXPECT_NE(Engine::SceneObject::Find("InitCanvas"), nullptr);
-    Frames(4);
+    // 0.5 s after the game started the overlay is gone.
+    EXPECT_LT(overlay->GetComponent<Engine::CanvasGroup>()->GetAlpha(), 1.0f);
+    Frames(2);
     EXPECT_EQ(Engine::SceneObject::Find("InitCanvas"), nullptr);
 }
 
