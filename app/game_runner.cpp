@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/builtin_scenes.h"
+#include "app/window.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -13,7 +14,11 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/threads.h"
+#include "engine/files/file_io.h"
 #include "engine/platform/platform.h"
+#include "engine/web/web_request.h"
+#include "framework/hotfix/asset_updater_config.h"
+#include "framework/hotfix/update_phase.h"
 #include "framework/app/game_root.h"
 
 namespace Velmora {
@@ -62,6 +67,28 @@ int RunGame(const RunOptions& options) {
         Engine::Runtime::UseRealClock();
     Engine::MainThread::BindToCurrentThread();
 
+    if (!options.patchRoot.empty()) {
+        Engine::WebSettings web;
+        web.extraCaBundle = options.caBundle;
+        Engine::WebSettingsStore::Configure(web);
+        Game::Hotfix::HotfixSettings hotfix;
+        hotfix.patchRoot = options.patchRoot;
+        if (!options.patchKeyFile.empty()) {
+            try {
+                hotfix.publicKeyPem = Engine::Files::ReadAllText(options.patchKeyFile);
+            } catch (const std::exception& e) {
+                return CannotStart("cannot read the patch key " + options.patchKeyFile + ": " + e.what());
+            }
+        }
+        Game::Hotfix::AssetUpdaterConfig::Configure(hotfix);
+        Engine::Debug::Log("velmora: checking " + options.patchRoot + " for a resource update");
+        Game::Hotfix::UpdatePhaseOptions phase;
+        phase.acceptResUpdate = options.acceptUpdate;
+        const auto result = Game::Hotfix::RunUpdatePhase(phase);
+        Engine::Debug::Log(std::string("velmora: update phase ended: ") + Game::Hotfix::UpdatePhaseOutcomeName(result.outcome) +
+                           (result.detail.empty() ? "" : " (" + result.detail + ")") + "; resource version " + result.resVersion);
+    }
+
     // The root component is created from scene data by type name; make sure it is registered.
     (void)Game::VelmoraGameRoot::StaticType();
     RegisterBuiltinSceneProvider();
@@ -73,11 +100,21 @@ int RunGame(const RunOptions& options) {
     if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
     if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
 
+    std::unique_ptr<Window> window;
+    if (options.window) {
+        try {
+            window = Window::Open("Velmora - " + target.filename().string(), Engine::Screen::width, Engine::Screen::height);
+        } catch (const std::exception& e) {
+            return CannotStart(e.what());
+        }
+    }
+
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     int frames = 0;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
+        if (window) window->Pump();
         ++frames;
         // On the real clock, pace the loop at the target frame rate instead of spinning.
         if (options.fixedStep <= 0) {

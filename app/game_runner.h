@@ -13,6 +13,10 @@ struct RunOptions {
     int frames = 0;              // 0: until the game quits
     double fixedStep = 0;        // 0: the real clock
     bool window = false;
+    std::string patchRoot;       // the patch server root; empty: no update phase
+    std::string patchKeyFile;    // PEM Ed25519 public key the version records must be signed with
+    std::string caBundle;        // extra trusted certificates (PEM)
+    bool acceptUpdate = false;   // take a resource update without asking (no update screen yet)
     std::string version = "1.0.0";
     std::string bundleId = "com.velmora.sample";
 };

@@ -9,7 +9,7 @@
 #include "app/game_runner.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/lua/lua_engine.h"
+#include "framework/app/script_classes.h"
 #include "engine/lua/lua_registry.h"
 
 namespace {
@@ -43,9 +43,15 @@ int main(int argc, char** argv) {
     run->add_flag("--demo", demo, "run the built-in engine demo scene instead of a game");
     run->add_option("--data", options.dataFolder, "the read-only data folder (default: the target's folder)");
     run->add_option("--writable", options.writableFolder, "the writable data folder (default: ./velmora-data)");
+    run->add_option("--patch-root", options.patchRoot,
+                    "check this patch server root for a resource update first (https, or http to loopback)");
+    run->add_flag("--accept-update", options.acceptUpdate, "install an offered resource update (otherwise declined)");
+    run->add_option("--patch-key", options.patchKeyFile, "Ed25519 public key (PEM) the version records must be signed with");
+    run->add_option("--ca-bundle", options.caBundle, "extra trusted certificates (PEM) for the patch server");
     run->add_option("--version-name", options.version, "the application version the platform reports")
         ->capture_default_str();
     run->add_option("--bundle-id", options.bundleId, "the application identifier")->capture_default_str();
+    run->add_flag("--window", options.window, "show a desktop window (closing it quits the game)");
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-step", options.fixedStep, "advance every frame by exactly this many seconds")
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();
     CLI11_PARSE(app, argc, argv);
     if (*annotations) {
-        Engine::Lua::BindEngineCore();
+        GameFramework::RegisterScriptClasses();
         auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
         std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
         return 0;

@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
-# The main job: builds what is missing and runs the sample on the runner.
+# The main job: builds the tools and the runner, packs the sample game (resource version 1) into
+# an application package, publishes version 1 and a patched version 2 on a local patch server, and
+# runs the package: the runner updates to version 2, boots every manager and plays the scripted
+# play-through, which ends the run. Extra arguments go to the runner (e.g. --frames 600).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target velmora_runner >/dev/null
-exec build/release/bin/velmora run --demo --fixed-step 0.05 "$@"
+cmake --build --preset release -j "$(nproc)" --target velmora_runner velmora_pack velmora_patch >/dev/null
+bin="$root/build/release/bin"
+
+out="$root/build/sample"
+rm -rf "$out"
+mkdir -p "$out"
+echo "== packing the sample game (resource version 1) into $out/v1/sample.apk"
+"$bin/velmora-pack" build -q game -o "$out/v1" --package sample.apk
+echo "== packing resource version 2 (game/ with game/patches/v2 laid over it)"
+cp -r game "$out/src-v2"
+rm -rf "$out/src-v2/patches"
+cp -r game/patches/v2/. "$out/src-v2/"
+"$bin/velmora-pack" build -q "$out/src-v2" -o "$out/v2"
+
+v1=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["resVersion"])' game/pack.json)
+v2=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["resVersion"])' game/patches/v2/pack.json)
+echo "== publishing $v1 and $v2 and running the package"
+exec scripts/patch-loop.sh "$out/v1/GameRes" "$v1" "$out/v2/GameRes" "$v2" \
+  "$bin/velmora" run "$out/v1/sample.apk" --writable "$out/writable" --fixed-step 0.02 --frames 5000 --accept-update "$@"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/core/detail/guarded.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/core/routine_record.h"
@@ -13,6 +14,8 @@
 #include "engine/core/time.h"
 
 namespace Engine {
+
+using detail::Guarded;
 namespace {
 
 constexpr double kTimeEpsilon = 1e-9;
@@ -54,16 +57,6 @@ struct State {
 State& S() {
     static State state;
     return state;
-}
-
-template <typename F>
-void Guarded(Behaviour& b, const char* handler, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Debug::LogError(fmt::format("{} in {}.{} on \"{}\": {}", ErrorTypeName(e), b.GetType().name, handler,
-                                    b.GetSceneObject() ? b.GetSceneObject()->GetName() : "", e.what()));
-    }
 }
 
 void InsertLive(Behaviour* b) {

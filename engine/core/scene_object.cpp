@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/core/detail/guarded.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -10,20 +11,8 @@
 #include "engine/core/transform.h"
 
 namespace Engine {
-namespace {
 
-// Runs a lifecycle handler; a failure is logged and never escapes into the caller.
-template <typename F>
-void Guarded(Behaviour& b, const char* handler, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Debug::LogError(fmt::format("{} in {}.{} on \"{}\": {}", ErrorTypeName(e), b.GetType().name, handler,
-                                    b.GetSceneObject() ? b.GetSceneObject()->GetName() : "", e.what()));
-    }
-}
-
-}  // namespace
+using detail::Guarded;
 
 SceneObject::SceneObject(std::string name) {
     SetName(std::move(name));

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -121,6 +123,15 @@ struct Convert<TypeArg> {
 };
 }  // namespace Detail
 
+bool IsNull(const LuaValue& v) {
+    lua_State* L = v.State();
+    if (!L) return true;
+    v.Push(L);
+    const bool null = Detail::IsNullValue(L, -1);
+    lua_pop(L, 1);
+    return null;
+}
+
 void BindTypeRef() {
     static const bool done = [] {
         Class<TypeRef>("Engine.Lua.Type")
@@ -136,15 +147,6 @@ void BindTypeRef() {
 namespace {
 
 struct DebugApi {};
-
-bool IsNull(const LuaValue& v) {
-    lua_State* L = v.State();
-    if (!L) return true;
-    v.Push(L);
-    const bool null = Detail::IsNullValue(L, -1);
-    lua_pop(L, 1);
-    return null;
-}
 
 // What tostring shows for a value.
 std::string ToDisplay(const LuaValue& v) {
@@ -169,6 +171,7 @@ std::string ToDisplay(const LuaValue& v) {
     return out;
 }
 struct TimeApi {};
+struct ApplicationApi {};
 
 // Component lookup by a script's type: typeof(CS.X), the class itself, or a registry name.
 struct TypeQuery {
@@ -437,6 +440,12 @@ void BindEngineCore() {
             .StaticProperty("RealtimeSinceStartup", &Time::RealtimeSinceStartup)
             .StaticProperty("FrameCount", &Time::FrameCount)
             .StaticProperty("TimeScale", &Time::TimeScale, &Time::SetTimeScale);
+        Class<ApplicationApi>("Engine.Application")
+            .Static("Quit", [] { Runtime::Quit(); })
+            .StaticProperty("IsPlaying", &Application::IsPlaying)
+            .StaticProperty("Version", [] { return Application::Version(); })
+            .StaticProperty("Platform", [] { return Application::PlatformName(); })
+            .StaticProperty("Identifier", [] { return Application::Identifier(); });
         Class<DebugApi>("Engine.Debug")
             .Static("Log", [](LuaValue m) { Debug::Log(ToDisplay(m)); }, Names{"message"})
             .Static("LogWarning", [](LuaValue m) { Debug::LogWarning(ToDisplay(m)); }, Names{"message"})

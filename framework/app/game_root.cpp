@@ -16,6 +16,7 @@
 #include "framework/core/routine_host.h"
 #include "framework/core/scene_object_pool.h"
 #include "framework/events/event_manager.h"
+#include "framework/app/script_classes.h"
 #include "framework/loading/preloading_manager.h"
 #include "framework/lua/asset_script_source.h"
 #include "framework/lua/lua_manager.h"
@@ -55,6 +56,7 @@ void UseAssetSources() {
 }  // namespace
 
 void GameRoot::Awake() {
+    RegisterScriptClasses();
     g_instance = this;
     RoutineHost::Set(this);
     UseAssetSources();

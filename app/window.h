@@ -1,0 +1,19 @@
+#pragma once
+// The optional desktop window of the runner (SDL2): shows the frame and turns closing the window
+// into the application's quit. Headless runs never touch it.
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class Window {
+public:
+    // Throws Engine::NotSupportedError when the runner was built without SDL2, IOError when no
+    // window can be opened.
+    static std::unique_ptr<Window> Open(const std::string& title, int width, int height);
+    virtual ~Window() = default;
+    // Handles pending window events (a close request quits the game) and presents the frame.
+    virtual void Pump() = 0;
+};
+
+}  // namespace Velmora

@@ -1,0 +1,77 @@
+#include "app/window.h"
+
+#include "engine/core/errors.h"
+
+#ifdef VELMORA_HAS_SDL
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/core/application.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#endif
+
+namespace Velmora {
+
+#ifdef VELMORA_HAS_SDL
+namespace {
+
+class SdlWindow final : public Window {
+public:
+    SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
+    ~SdlWindow() override {
+        SDL_DestroyRenderer(m_renderer);
+        SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void Pump() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) Engine::Runtime::Quit();
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                Engine::Screen::width = event.window.data1;
+                Engine::Screen::height = event.window.data2;
+            }
+        }
+        // A slow pulse shows the loop is alive until there is a renderer to show the scene.
+        const double t = Engine::Time::UnscaledTime();
+        const Uint8 level = static_cast<Uint8>(24 + 16 * (1 + std::sin(t * 2)) / 2);
+        SDL_SetRenderDrawColor(m_renderer, level, level, static_cast<Uint8>(level + 12), 255);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderPresent(m_renderer);
+    }
+
+private:
+    SDL_Window* m_window;
+    SDL_Renderer* m_renderer;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Engine::IOError(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        std::string why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Engine::IOError("cannot open a window: " + why);
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        std::string why = SDL_GetError();
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Engine::IOError("cannot draw into the window: " + why);
+    }
+    return std::make_unique<SdlWindow>(window, renderer);
+}
+#else
+std::unique_ptr<Window> Window::Open(const std::string&, int, int) {
+    throw Engine::NotSupportedError("this runner was built without window support (configure with VELMORA_WITH_SDL=ON)");
+}
+#endif
+
+}  // namespace Velmora

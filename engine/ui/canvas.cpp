@@ -1,0 +1,26 @@
+#include "engine/ui/canvas.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+
+namespace Engine {
+
+VELMORA_DEFINE_TYPE(Canvas, "Engine.Canvas") {
+    type.Property("renderMode", ValueKind::Int, [](const Canvas& c) { return static_cast<int64_t>(c.renderMode); },
+                  [](Canvas& c, const Value& v) { c.renderMode = static_cast<RenderMode>(v.AsInteger()); })
+        .Field("worldCamera", &Canvas::worldCamera)
+        .Field("planeDistance", &Canvas::planeDistance)
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting);
+}
+
+bool Canvas::IsRootCanvas() const { return RootCanvas() == this; }
+
+Canvas* Canvas::RootCanvas() const {
+    Canvas* root = const_cast<Canvas*>(this);
+    for (Transform* t = GetTransform() ? GetTransform()->Parent() : nullptr; t; t = t->Parent())
+        if (auto* c = t->GetSceneObject()->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+}  // namespace Engine

@@ -1,0 +1,70 @@
+#include "engine/ui/rect_transform.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+
+namespace Engine {
+
+VELMORA_DEFINE_TYPE(RectTransform, "Engine.RectTransform") {
+    type.Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition);
+}
+
+Rect RectTransform::ParentRect() const {
+    Transform* parent = GetTransform() ? GetTransform()->Parent() : nullptr;
+    if (parent)
+        if (auto* r = parent->GetSceneObject()->GetComponent<RectTransform>()) return r->GetRect();
+    return Rect();
+}
+
+Vector2 RectTransform::Size() const {
+    const Rect p = ParentRect();
+    return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+}
+
+Rect RectTransform::GetRect() const {
+    const Vector2 size = Size();
+    return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 position) {
+    anchoredPosition = position;
+    ApplyPosition();
+}
+
+void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+    anchorMin = min;
+    anchorMax = max;
+    ApplyPosition();
+}
+
+void RectTransform::SetPivot(Vector2 value) {
+    pivot = value;
+    ApplyPosition();
+}
+
+void RectTransform::SetSizeDelta(Vector2 value) { sizeDelta = value; }
+
+void RectTransform::SetSize(Vector2 size) {
+    const Vector2 now = Size();
+    sizeDelta = {sizeDelta.x + size.x - now.x, sizeDelta.y + size.y - now.y};
+}
+
+void RectTransform::ApplyPosition() {
+    Transform* t = GetTransform();
+    if (!t) return;
+    // The pivot sits at the anchors' reference point (the anchored area interpolated by the
+    // pivot) plus the anchored position.
+    const Rect p = ParentRect();
+    const float ax = anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x;
+    const float ay = anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y;
+    Vector3 local = t->LocalPosition();
+    local.x = p.x + p.width * ax + anchoredPosition.x;
+    local.y = p.y + p.height * ay + anchoredPosition.y;
+    t->SetLocalPosition(local);
+}
+
+}  // namespace Engine

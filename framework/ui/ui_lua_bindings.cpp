@@ -1,0 +1,193 @@
+// The UI system as scripts see it: CS.Game.UISystem.*.
+#include "engine/bundle/asset.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/lua/lua.h"
+#include "framework/ui/loading_ui_context.h"
+#include "framework/ui/lua_ui_view.h"
+#include "framework/ui/lua_value_cast.h"
+#include "framework/ui/models.h"
+#include "framework/ui/ui_manager.h"
+
+namespace Game::UISystem {
+
+using Engine::LuaFunction;
+using Engine::LuaTable;
+using Engine::LuaValue;
+namespace Lua = Engine::Lua;
+
+namespace {
+
+void BindEnums() {
+    Lua::Enum<UIContextState>("Game.UISystem.UIContextState")
+        .Value("STATE_SLEEPED", UIContextState::STATE_SLEEPED)
+        .Value("STATE_AWAKING", UIContextState::STATE_AWAKING)
+        .Value("STATE_AWAKED", UIContextState::STATE_AWAKED);
+    Lua::Enum<UIViewState>("Game.UISystem.UIViewState")
+        .Value("STATE_DISMISSED", UIViewState::STATE_DISMISSED)
+        .Value("STATE_CLOSED", UIViewState::STATE_CLOSED)
+        .Value("STATE_OPENING", UIViewState::STATE_OPENING)
+        .Value("STATE_OPENED", UIViewState::STATE_OPENED)
+        .Value("STATE_CLOSING", UIViewState::STATE_CLOSING);
+    Lua::Enum<UIPreloadType>("Game.UISystem.UIPreloadType")
+        .Value("TYPE_TEMPLATE", UIPreloadType::TYPE_TEMPLATE)
+        .Value("TYPE_SPRITE", UIPreloadType::TYPE_SPRITE);
+    Lua::Enum<UIPreloadPriority>("Game.UISystem.UIPreloadPriority")
+        .Value("PRIORITY_STANDARD", UIPreloadPriority::PRIORITY_STANDARD)
+        .Value("PRIORITY_LOW", UIPreloadPriority::PRIORITY_LOW);
+}
+
+void BindContexts() {
+    Lua::Class<IUIContext>("Game.UISystem.IUIContext")
+        .Property("mKey", [](const IUIContext& c) { return c.mKey(); })
+        .Property("mState", &IUIContext::mState)
+        .Method("Init", &IUIContext::Init, Lua::Names{"uiRoot"})
+        .Method("Reset", &IUIContext::Reset)
+        .Method("Awake", &IUIContext::Awake)
+        .Method("Sleep", &IUIContext::Sleep)
+        .Method("OpenView", &IUIContext::OpenView, Lua::Names{"viewKey"})
+        .Method("CloseView", &IUIContext::CloseView, Lua::Names{"viewKey"})
+        .Method("DismissAllView", &IUIContext::DismissAllView)
+        .Method("Update", &IUIContext::Update);
+    Lua::Class<BaseUIContext>("Game.UISystem.BaseUIContext")
+        .Base<IUIContext>()
+        .Property("mSleepWithReset", &BaseUIContext::mSleepWithReset)
+        .Property("allViews", &BaseUIContext::allViews)
+        .Property("mContextNode", &BaseUIContext::mContextNode)
+        .Method("RegisterView", &BaseUIContext::RegisterView, Lua::Defaults(false), Lua::Names{"view", "defaultOpen"})
+        .Method("ReturnAllOpenView", &BaseUIContext::ReturnAllOpenView)
+        .Method("SendViewMessage",
+                [](BaseUIContext& c, const std::string& viewKey, const LuaValue& msg) { c.SendViewMessage(viewKey, std::any(msg)); },
+                Lua::Names{"viewKey", "msg"})
+        .Method("DelayCall", &BaseUIContext::DelayCall, Lua::Defaults(LuaValue()),
+                Lua::Names{"self", "delayTimeSecond", "callLuaFunc", "param"})
+        .Method("CancelDelayCall", &BaseUIContext::CancelDelayCall, Lua::Names{"delayCallHandler"})
+        .Method("SetSleepWithReset", &BaseUIContext::SetSleepWithReset, Lua::Names{"sleepWithReset"});
+    Lua::Class<LuaUIContext>("Game.UISystem.LuaUIContext")
+        .Base<BaseUIContext>()
+        .Factory([](const std::string& name) { return LuaUIContext::Create(name); }, Lua::Names{"name"})
+        .Method("ConnectLua", &LuaUIContext::ConnectLua, Lua::Names{"peerTable"})
+        .Method("RegisterEventListenerFunc", &LuaUIContext::RegisterEventListenerFunc, Lua::Names{"_event", "luaFunc"})
+        .Method("UnRegisterEventListenerFunc", &LuaUIContext::UnRegisterEventListenerFunc, Lua::Names{"_event"})
+        .Method("SendEvent", &LuaUIContext::SendEvent, Lua::Defaults(LuaValue(), false), Lua::Names{"_event", "_eventContent", "isSync"});
+    Lua::Class<LoadingUIContext>("Game.UISystem.LoadingUIContext")
+        .Base<LuaUIContext>()
+        .Factory([](const std::string& name) { return LoadingUIContext::Create(name); }, Lua::Names{"name"})
+        .Method("RegisterLoadingView", &LoadingUIContext::RegisterLoadingView, Lua::Names{"view"})
+        .Method("RegisterTinyLoadingView", &LoadingUIContext::RegisterTinyLoadingView, Lua::Names{"view"})
+        .Method("ShowLoading", &LoadingUIContext::ShowLoading)
+        .Method("HideLoading", &LoadingUIContext::HideLoading)
+        .Method("ShowTinyLoading", &LoadingUIContext::ShowTinyLoading)
+        .Method("HideTinyLoading", &LoadingUIContext::HideTinyLoading)
+        .Method("SetLoadProgressDomain",
+                [](LoadingUIContext& c, std::optional<std::string> domain) { c.SetLoadProgressDomain(std::move(domain)); },
+                Lua::Names{"domain"});
+}
+
+void BindViews() {
+    Lua::Class<IUIView>("Game.UISystem.IUIView")
+        .Property("mKey", [](const IUIView& v) { return v.mKey(); })
+        .Property("viewState", &IUIView::viewState)
+        .Method("Open", &IUIView::Open)
+        .Method("Update", &IUIView::Update)
+        .Method("Close", &IUIView::Close)
+        .Method("Dismiss", &IUIView::Dismiss)
+        .Method("DoPreload", &IUIView::DoPreload)
+        .Method("IsPreloadDone", &IUIView::IsPreloadDone)
+        .Method("OnViewMsg", [](IUIView& v, const LuaValue& msg) { v.OnViewMsg(std::any(msg)); }, Lua::Names{"_msg"});
+    Lua::Class<BaseUIView>("Game.UISystem.BaseUIView")
+        .Base<IUIView>()
+        .Property("mViewRootNode", &BaseUIView::mViewRootNode)
+        .Property("mContext", [](const BaseUIView& v) -> std::shared_ptr<IUIContext> {
+            auto* base = dynamic_cast<BaseUIContext*>(v.mContext());
+            return base ? std::shared_ptr<IUIContext>(base->shared_from_this(), base) : nullptr;
+        })
+        .Method("Opened", &BaseUIView::Opened)
+        .Method("Closed", &BaseUIView::Closed)
+        // stateUpdate: fn(view, state) 0.1 s after each state change; returns a token for removal.
+        .Method("AddStateUpdateListener",
+                [](BaseUIView& v, const LuaFunction& fn) {
+                    std::weak_ptr<BaseUIView> weak = v.weak_from_this();
+                    return v.AddStateUpdate([weak, fn](int state) {
+                        if (auto view = weak.lock()) fn.Invoke<void>(view.get(), state);
+                    });
+                },
+                Lua::Names{"fn"})
+        .Method("RemoveStateUpdateListener", &BaseUIView::RemoveStateUpdate, Lua::Names{"token"});
+    Lua::Class<LuaUIView>("Game.UISystem.LuaUIView")
+        .Base<BaseUIView>()
+        .Factory([](const std::string& key) { return std::make_shared<LuaUIView>(key); }, Lua::Names{"key"})
+        .Method("ConnectLua", &LuaUIView::ConnectLua, Lua::Names{"peerTable"})
+        .Method("LoadSprite", &LuaUIView::LoadSprite, Lua::Names{"assetName", "assetBundleName"})
+        .Method("LoadSpriteAsync", &LuaUIView::LoadSpriteAsync, Lua::Defaults(LuaFunction(), LuaValue()),
+                Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
+        .Method("LoadSceneObject", &LuaUIView::LoadSceneObject, Lua::Names{"assetName", "assetBundleName", "parent"})
+        .Method("LoadSceneObjectAsync", &LuaUIView::LoadSceneObjectAsync, Lua::Defaults(LuaFunction(), LuaValue()),
+                Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
+        .Method("DelayCall", &LuaUIView::DelayCall, Lua::Defaults(LuaValue()),
+                Lua::Names{"self", "delayTimeSecond", "callLuaFunc", "param"})
+        .Method("CancelDelayCall", static_cast<void (LuaUIView::*)(int)>(&LuaUIView::CancelDelayCall), Lua::Names{"delayCallHandler"})
+        .Method("CancelDelayCall", static_cast<void (LuaUIView::*)()>(&LuaUIView::CancelDelayCall))
+        .Method("RegisterEventListenerFunc", &LuaUIView::RegisterEventListenerFunc, Lua::Names{"_event", "luaFunc"})
+        .Method("UnRegisterEventListenerFunc", &LuaUIView::UnRegisterEventListenerFunc, Lua::Names{"_event"})
+        .Method("SendEvent", &LuaUIView::SendEvent, Lua::Defaults(LuaValue(), false), Lua::Names{"_event", "_eventContent", "isSync"})
+        .Method("Closed", &LuaUIView::Closed);
+}
+
+void BindManagers() {
+    Lua::Class<UIManager>("Game.UISystem.UIManager")
+        .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+        .Method("Init", &UIManager::Init)
+        .Method("Start", &UIManager::Start)
+        .Method("Update", &UIManager::Update)
+        .Method("ChangeUIFramework", &UIManager::ChangeUIFramework, Lua::Names{"key"})
+        .Method("ShowLoading", &UIManager::ShowLoading, Lua::Names{"loadingDomainName"})
+        .Method("HideLoading", &UIManager::HideLoading)
+        .Method("ShowTinyLoading", &UIManager::ShowTinyLoading)
+        .Method("HideTinyLoading", &UIManager::HideTinyLoading)
+        .Property("AllContexts", &UIManager::AllContexts)
+        .Property("isStarted", &UIManager::isStarted);
+    Lua::Class<IModel>("Game.UISystem.IModel")
+        .Property("Name", [](const IModel& m) { return m.Name(); })
+        .Method("Init", &IModel::Init)
+        .Method("Update", &IModel::Update)
+        .Method("Dispose", &IModel::Dispose);
+    Lua::Class<BaseModel>("Game.UISystem.BaseModel")
+        .Base<IModel>()
+        .Method("RegisterNtfListener", &BaseModel::RegisterNtfListener, Lua::Names{"ntfName"});
+    Lua::Class<LuaModel>("Game.UISystem.LuaModel")
+        .Base<BaseModel>()
+        .Factory([](const std::string& modelName) { return LuaModel::Create(modelName); }, Lua::Names{"modelName"})
+        .Method("ConnectLua", &LuaModel::ConnectLua, Lua::Names{"peerTable"})
+        .Method("SendEvent", &LuaModel::SendEvent, Lua::Defaults(LuaValue()), Lua::Names{"_event", "_eventContent"})
+        .Method("Invoke", &LuaModel::Invoke, Lua::Defaults(std::vector<LuaValue>()), Lua::Names{"method", "args"});
+    Lua::Class<ModelManager>("Game.UISystem.ModelManager")
+        .StaticProperty("Instance", [] { return &ModelManager::Instance(); })
+        .Method("Load", &ModelManager::Load)
+        .Method("Init", &ModelManager::Init)
+        .Method("Update", &ModelManager::Update)
+        .Method("Destory", &ModelManager::Destory)
+        .Method("GetModel", &ModelManager::GetModel, Lua::Names{"modelName"})
+        .Method("RegiterNtfLisener", &ModelManager::RegiterNtfLisener, Lua::Names{"ntfName", "model"})
+        .Method("RegisterModel", &ModelManager::RegisterModel, Lua::Names{"model"})
+        .Property("IsInited", &ModelManager::IsInited);
+}
+
+}  // namespace
+
+void BindUISystemLua() {
+    static const bool done = [] {
+        BindEnums();
+        BindContexts();
+        BindViews();
+        BindManagers();
+        return true;
+    }();
+    (void)done;
+}
+
+// Scripts may name the classes when they are loaded, before either manager exists: register at
+// start-up in every program that links the UI system.
+[[maybe_unused]] static const bool kBoundAtStartup = (BindUISystemLua(), true);
+
+}  // namespace Game::UISystem
