@@ -3,10 +3,12 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
+#include "engine/lua/lua_engine.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
+#include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -173,21 +175,24 @@ void BindManagers() {
         .Property("IsInited", &ModelManager::IsInited);
 }
 
+// Sprites reach load callbacks; the engine binding knows Object but not the asset kinds.
+void BindAssetsIfMissing() {
+    Lua::BindEngineCore();
+    if (!Lua::Detail::ClassSlot<Engine::Sprite>()) Lua::Class<Engine::Sprite>("Engine.Sprite").Base<Engine::Object>();
+}
+
 }  // namespace
 
-void BindUISystemLua() {
+void RegisterLuaClasses() {
     static const bool done = [] {
         BindEnums();
         BindContexts();
         BindViews();
         BindManagers();
+        BindAssetsIfMissing();
         return true;
     }();
     (void)done;
 }
-
-// Scripts may name the classes when they are loaded, before either manager exists: register at
-// start-up in every program that links the UI system.
-[[maybe_unused]] static const bool kBoundAtStartup = (BindUISystemLua(), true);
 
 }  // namespace Game::UISystem
