@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/lua_engine.h"
+#include "engine/render/camera.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
@@ -148,7 +149,10 @@ void BindManagers() {
         .Method("ShowTinyLoading", &UIManager::ShowTinyLoading)
         .Method("HideTinyLoading", &UIManager::HideTinyLoading)
         .Property("AllContexts", &UIManager::AllContexts)
-        .Property("isStarted", &UIManager::isStarted);
+        .Property("isStarted", &UIManager::isStarted)
+        // Scripts see both as components (the camera and effect classes are not bound).
+        .Property("UICamera", [](const UIManager& m) -> Engine::Component* { return m.UICamera(); })
+        .Property("CircleWipe", &UIManager::CircleWipe);
     Lua::Class<IModel>("Game.UISystem.IModel")
         .Property("Name", [](const IModel& m) { return m.Name(); })
         .Method("Init", &IModel::Init)

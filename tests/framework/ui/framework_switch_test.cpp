@@ -64,6 +64,9 @@ TEST_F(FrameworkSwitch, InitReadsTheConfigurationAndStartInitialisesEveryContext
     EXPECT_FALSE(node->GetSceneObject()->ActiveSelf());
     EXPECT_NE(uiRoot->Find("context_Loading/viewNode_Full"), nullptr);
     EXPECT_TRUE(UI().isStarted());
+    EXPECT_TRUE(Eval<bool>("CS.Game.UISystem.UIManager.Instance.UICamera.SceneObject.Name == 'UICamera'"));
+    EXPECT_TRUE(Eval<bool>("CS.Game.UISystem.UIManager.Instance.CircleWipe == nil"));
+    EXPECT_EQ(Eval<int>("#CS.Game.UISystem.UIManager.Instance.AllContexts"), 3);
 }
 
 using Registration = UITestBase;
