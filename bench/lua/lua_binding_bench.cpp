@@ -1,6 +1,8 @@
 // The binding layer against hand-written plain Lua C API code doing the same work, in one run:
 // a bound member call with two numbers, a bound property read, and a C++ call of a Lua
 // function with two arguments and one result. Goal for each: at most 1.3x the plain code.
+// The plain class has a method and a property, so its __index is a C function, as ours is;
+// a methods-only plain class (__index = method table) is measured as a further reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,6 +57,26 @@ void PushPlainAdder(lua_State* L) {
     lua_setmetatable(L, -2);
 }
 
+// The leanest plain form: methods only, __index is the method table itself.
+constexpr const char* kLeanMeta = "LeanAdder";
+
+int LeanAdd(lua_State* L) {
+    auto* a = static_cast<Adder*>(luaL_checkudata(L, 1, kLeanMeta));
+    lua_pushnumber(L, a->Add(luaL_checknumber(L, 2), luaL_checknumber(L, 3)));
+    return 1;
+}
+
+void PushLeanAdder(lua_State* L) {
+    new (lua_newuserdatauv(L, sizeof(Adder), 0)) Adder();
+    if (luaL_newmetatable(L, kLeanMeta)) {
+        lua_newtable(L);
+        lua_pushcfunction(L, LeanAdd);
+        lua_setfield(L, -2, "Add");
+        lua_setfield(L, -2, "__index");
+    }
+    lua_setmetatable(L, -2);
+}
+
 void Bind() {
     static bool done = [] {
         Engine::Lua::Class<Adder>("Bench.Adder").Constructor<>().Method("Add", &Adder::Add).Property("Value", &Adder::Value);
@@ -91,11 +113,11 @@ void RunLoop(benchmark::State& state, lua_State* L) {
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }
 
-void LoopWithPlain(benchmark::State& state, const char* loop) {
+void LoopWithPlain(benchmark::State& state, const char* loop, void (*push)(lua_State*) = PushPlainAdder) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     luaL_loadstring(L, loop);
-    PushPlainAdder(L);
+    push(L);
     lua_call(L, 1, 1);
     RunLoop(state, L);
     lua_close(L);
@@ -114,6 +136,7 @@ void LoopWithBound(benchmark::State& state, const char* loop) {
 
 void BM_MethodCall_Bound(benchmark::State& s) { LoopWithBound(s, kCallLoop); }
 void BM_MethodCall_PlainC(benchmark::State& s) { LoopWithPlain(s, kCallLoop); }
+void BM_MethodCall_LeanC(benchmark::State& s) { LoopWithPlain(s, kCallLoop, PushLeanAdder); }
 void BM_PropertyRead_Bound(benchmark::State& s) { LoopWithBound(s, kReadLoop); }
 void BM_PropertyRead_PlainC(benchmark::State& s) { LoopWithPlain(s, kReadLoop); }
 
@@ -153,6 +176,7 @@ void BM_CallLua_PlainC(benchmark::State& state) {
 
 BENCHMARK(BM_MethodCall_Bound);
 BENCHMARK(BM_MethodCall_PlainC);
+BENCHMARK(BM_MethodCall_LeanC);
 BENCHMARK(BM_PropertyRead_Bound);
 BENCHMARK(BM_PropertyRead_PlainC);
 BENCHMARK(BM_CallLua_Bound);
@@ -180,5 +204,9 @@ int main(int argc, char** argv) {
             std::printf("%-13s bound %.1f ns vs plain C API %.1f ns per call: ratio %.2fx (goal <= 1.3x)\n", figure,
                         ours / kCallsPerIteration, plain / kCallsPerIteration, ours / plain);
     }
+    const double lean = reporter.times["BM_MethodCall_LeanC"];
+    if (lean > 0)
+        std::printf("MethodCall    against a methods-only plain class (__index = method table) %.1f ns: ratio %.2fx\n",
+                    lean / kCallsPerIteration, reporter.times["BM_MethodCall_Bound"] / lean);
     return 0;
 }

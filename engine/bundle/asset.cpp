@@ -20,9 +20,10 @@ struct TypeTable {
     std::map<uint32_t, AssetTypeInfo> types;
 };
 
+// Never destroyed: assets alive at exit still ask for their type names.
 TypeTable& Types() {
-    static TypeTable table;
-    return table;
+    static TypeTable* table = new TypeTable();
+    return *table;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <lz4.h>
 
 #include "engine/core/errors.h"
+#include "engine/io/ascii.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
 
@@ -16,15 +17,10 @@ struct Registry {
     std::vector<std::weak_ptr<AssetBundle>> loaded;
 };
 
+// Never destroyed: bundles still open at exit unregister themselves from it.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+    static Registry* registry = new Registry();
+    return *registry;
 }
 
 std::string BundleNameOf(const std::string& path) {
@@ -182,7 +178,7 @@ std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint
     bundle->m_path = path;
     bundle->m_offset = base;
     bundle->m_file = std::move(file);
-    for (const auto& e : bundle->m_toc.entries) bundle->m_lowerNames.push_back(LowerAscii(e.name));
+    for (const auto& e : bundle->m_toc.entries) bundle->m_lowerNames.push_back(Engine::AsciiLower(e.name));
     bundle->m_cache.resize(bundle->m_toc.entries.size());
     {
         auto& r = TheRegistry();
@@ -269,7 +265,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 bool AssetBundle::Contains(const std::string& name) const { return FindEntry(name, 0).has_value(); }
 
 std::optional<size_t> AssetBundle::FindEntry(const std::string& name, uint32_t typeTag) const {
-    const std::string lower = LowerAscii(name);
+    const std::string lower = Engine::AsciiLower(name);
     std::optional<size_t> folded;
     for (size_t i = 0; i < m_toc.entries.size(); ++i) {
         const auto& e = m_toc.entries[i];
@@ -287,23 +283,30 @@ std::vector<size_t> AssetBundle::EntriesOf(uint32_t typeTag) const {
     return result;
 }
 
-std::vector<uint8_t> AssetBundle::ReadBody(size_t index) const {
-    std::shared_ptr<ReadOnlyFile> file;
-    {
-        std::lock_guard lock(m_mutex);
-        file = m_file;
-    }
+std::shared_ptr<ReadOnlyFile> AssetBundle::File() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_file) throw InvalidOperationError("bundle " + m_name + " was unloaded");
+    return m_file;
+}
+
+std::vector<uint8_t> AssetBundle::Expand(size_t index, const uint8_t* stored) const {
     const auto& e = m_toc.entries[index];
-    if (!file) throw InvalidOperationError("bundle " + m_name + " was unloaded");
+    if (!(e.flags & kBundleAssetFlagLz4)) return std::vector<uint8_t>(stored, stored + e.storedSize);
+    if (e.storedSize > static_cast<uint64_t>(INT32_MAX)) throw FormatError("asset " + e.name + ": compressed body too large");
+    std::vector<uint8_t> bytes(e.size);
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(stored), reinterpret_cast<char*>(bytes.data()),
+                                      static_cast<int>(e.storedSize), static_cast<int>(bytes.size()));
+    if (n < 0 || static_cast<uint64_t>(n) != e.size) throw FormatError("asset " + e.name + ": corrupt compressed body");
+    return bytes;
+}
+
+std::vector<uint8_t> AssetBundle::ReadBody(size_t index) const {
+    const auto file = File();
+    const auto& e = m_toc.entries[index];
     std::vector<uint8_t> stored(e.storedSize);
     file->ReadAt(static_cast<int64_t>(m_offset + e.offset), stored.data(), static_cast<int64_t>(stored.size()));
     if (!(e.flags & kBundleAssetFlagLz4)) return stored;
-    std::vector<uint8_t> bytes(e.size);
-    if (e.storedSize > static_cast<uint64_t>(INT32_MAX)) throw FormatError("asset " + e.name + ": compressed body too large");
-    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()), reinterpret_cast<char*>(bytes.data()),
-                                      static_cast<int>(stored.size()), static_cast<int>(bytes.size()));
-    if (n < 0 || static_cast<uint64_t>(n) != e.size) throw FormatError("asset " + e.name + ": corrupt compressed body");
-    return bytes;
+    return Expand(index, stored.data());
 }
 
 std::shared_ptr<Asset> AssetBundle::Cached(size_t index) {
@@ -358,11 +361,36 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> 
     for (size_t index : entries) request->m_slots.push_back(AssetBundleRequest::Slot{index, false, {}, {}, nullptr});
     WorkerPool::Run([request]() mutable {
         auto& bundle = *request->m_bundle;
+        // Bodies of the assets asked for lie side by side: one read covers a dense run of them.
+        std::vector<uint8_t> span;
+        uint64_t spanStart = 0;
+        try {
+            uint64_t lo = UINT64_MAX, hi = 0, wanted = 0;
+            for (const auto& slot : request->m_slots) {
+                const auto& e = bundle.m_toc.entries[slot.entry];
+                // Stored bodies are read straight into their own buffers; only compressed ones share a read.
+                if (!(e.flags & kBundleAssetFlagLz4) || bundle.Cached(slot.entry)) continue;
+                lo = std::min(lo, e.offset);
+                hi = std::max(hi, e.offset + e.storedSize);
+                wanted += e.storedSize;
+            }
+            if (request->m_slots.size() > 1 && hi > lo && hi - lo <= 2 * wanted + 4096) {
+                span.resize(hi - lo);
+                bundle.File()->ReadAt(static_cast<int64_t>(bundle.m_offset + lo), span.data(), static_cast<int64_t>(span.size()));
+                spanStart = lo;
+            }
+        } catch (const std::exception&) {
+            span.clear();  // each body is read on its own below, reporting its own error
+        }
         for (auto& slot : request->m_slots) {
             const auto& entry = bundle.m_toc.entries[slot.entry];
             try {
                 if (!bundle.Cached(slot.entry)) {
-                    slot.bytes = bundle.ReadBody(slot.entry);
+                    if (!span.empty() && (entry.flags & kBundleAssetFlagLz4) && entry.offset >= spanStart &&
+                        entry.offset + entry.storedSize <= spanStart + span.size())
+                        slot.bytes = bundle.Expand(slot.entry, span.data() + (entry.offset - spanStart));
+                    else
+                        slot.bytes = bundle.ReadBody(slot.entry);
                     slot.read = true;
                     const AssetTypeInfo* info = AssetTypes::Find(entry.typeTag);
                     if (info && info->siblings) {

@@ -139,6 +139,9 @@ private:
     std::vector<size_t> EntriesOf(uint32_t typeTag) const;
     // Worker-safe: reads and decompresses one body.
     std::vector<uint8_t> ReadBody(size_t entry) const;
+    // Decodes one stored body (LZ4 or plain) that is already in memory.
+    std::vector<uint8_t> Expand(size_t entry, const uint8_t* stored) const;
+    std::shared_ptr<ReadOnlyFile> File() const;
     // Decodes (caller's thread) and caches; the cached object wins when one exists.
     std::shared_ptr<Asset> Decode(size_t entry, std::vector<uint8_t> bytes);
     std::shared_ptr<Asset> Cached(size_t entry);

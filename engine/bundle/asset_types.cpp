@@ -1,4 +1,5 @@
 // Decoders of the built-in asset types.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 // Private copy of the decoder: static functions keep it from clashing with other users.
 #define STB_IMAGE_STATIC
@@ -31,8 +32,25 @@ auto Reading(const AssetDecodeContext& ctx, F&& f) {
     }
 }
 
+// The decoder trusts chunk lengths when it sizes its buffers: a PNG whose chunks do not fit in
+// the bytes at hand is refused before it gets there.
+void CheckPngChunks(const AssetDecodeContext& ctx) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto& b = ctx.bytes;
+    if (b.size() < 8 || !std::equal(kSignature, kSignature + 8, b.begin())) return;
+    size_t pos = 8;
+    while (pos + 12 <= b.size()) {
+        const uint64_t length = static_cast<uint64_t>(b[pos]) << 24 | b[pos + 1] << 16 | b[pos + 2] << 8 | b[pos + 3];
+        if (length > b.size() - pos - 12) break;
+        if (std::equal(b.begin() + static_cast<long>(pos) + 4, b.begin() + static_cast<long>(pos) + 8, "IEND")) return;
+        pos += 12 + static_cast<size_t>(length);
+    }
+    throw FormatError("asset " + ctx.name + ": PNG chunks run past the end of the image");
+}
+
 std::shared_ptr<Asset> DecodeTexture(AssetDecodeContext& ctx) {
     if (ctx.bytes.size() > static_cast<size_t>(INT32_MAX)) throw FormatError("asset " + ctx.name + ": image too large");
+    CheckPngChunks(ctx);
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(ctx.bytes.data(), static_cast<int>(ctx.bytes.size()), &w, &h, &channels) ||
         static_cast<int64_t>(w) * h > (1 << 26))

@@ -5,15 +5,12 @@
 #include <utility>
 
 #include "engine/core/errors.h"
+#include "engine/io/little_endian.h"
 
 namespace Engine {
-namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint64_t Get64(const uint8_t* p) { return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32; }
-
-}  // namespace
+using LittleEndian::Get16;
+using LittleEndian::Get32;
+using LittleEndian::Get64;
 
 std::string TypeTagText(uint32_t tag) {
     std::string s(4, ' ');
@@ -71,6 +68,9 @@ BundleToc ParseBundleToc(const BundleHeader& header, const uint8_t* toc, size_t 
         if (e.offset < dataStart || e.offset > header.bundleSize || e.storedSize > header.bundleSize - e.offset)
             throw FormatError("asset " + e.name + " lies outside the bundle");
         if (e.size > kBundleMaxAssetSize) throw FormatError("asset " + e.name + " is too large");
+        // An LZ4 block expands at most about 255-fold: a larger claim is a lie that would only cost memory.
+        if ((e.flags & kBundleAssetFlagLz4) && e.size > e.storedSize * 256 + 64)
+            throw FormatError("asset " + e.name + ": decoded size is impossible for its compressed size");
         if (!(e.flags & kBundleAssetFlagLz4) && e.storedSize != e.size)
             throw FormatError("asset " + e.name + ": stored size differs from size");
         if (!seen.emplace(e.name, e.typeTag).second)

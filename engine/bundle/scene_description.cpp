@@ -22,10 +22,12 @@ using AssetResolver = std::function<std::shared_ptr<Asset>(const std::string& bu
 
 class Builder {
 public:
+    static constexpr int kMaxDepth = 256;
     Builder(AssetResolver resolver, std::string what) : m_resolve(std::move(resolver)), m_what(std::move(what)) {}
 
     // Creates one described object (and its subtree) as a root of `scene` or under `parent`.
-    SceneObject* Create(const Json& d, Scene* scene, Transform* parent) {
+    SceneObject* Create(const Json& d, Scene* scene, Transform* parent, int depth = 0) {
+        if (depth > kMaxDepth) Fail("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
         if (!d.is_object() || !d.contains("name") || !d["name"].is_string()) Fail("every object needs a string \"name\"");
         SceneObject* o = parent ? SceneObject::Create(d["name"].get<std::string>(), parent)
                                 : SceneObject::CreateIn(*scene, d["name"].get<std::string>());
@@ -50,7 +52,7 @@ public:
         }
         const Json& children = d.contains("children") ? d["children"] : kNone;
         if (!children.is_array()) Fail("\"children\" must be an array");
-        for (const auto& child : children) Create(child, nullptr, o->GetTransform());
+        for (const auto& child : children) Create(child, nullptr, o->GetTransform(), depth + 1);
         // Inactive last, so the subtree is complete when the flag is read.
         if (d.contains("active")) {
             if (!d["active"].is_boolean()) Fail("\"active\" must be true or false");

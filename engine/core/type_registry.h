@@ -57,6 +57,11 @@ template <> struct FieldTraits<Vector4> { static constexpr ValueKind kind = Valu
 template <> struct FieldTraits<Quaternion> { static constexpr ValueKind kind = ValueKind::Quaternion; };
 template <> struct FieldTraits<Color> { static constexpr ValueKind kind = ValueKind::Color; };
 
+template <typename M> constexpr ValueKind KindOf() {
+    if constexpr (std::is_enum_v<M>) return ValueKind::Int;
+    else return FieldTraits<M>::kind;
+}
+
 template <typename M> Value ToValue(const M& v) {
     if constexpr (std::is_same_v<M, int>) return Value(int64_t{v});
     else if constexpr (std::is_same_v<M, float>) return Value(double{v});
@@ -80,7 +85,7 @@ public:
 
     template <typename M>
     TypeBuilder& Field(std::string name, M T::*member) {
-        constexpr ValueKind kind = std::is_enum_v<M> ? ValueKind::Int : detail::FieldTraits<M>::kind;
+        constexpr ValueKind kind = detail::KindOf<M>();
         m_info.fields.push_back(FieldInfo{
             std::move(name), kind,
             [member](const Component& c) { return detail::ToValue(static_cast<const T&>(c).*member); },

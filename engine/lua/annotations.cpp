@@ -27,9 +27,10 @@ bool IsKeyword(const std::string& s) {
     return words.count(s) > 0;
 }
 
+// A parameter named like a keyword, or "self" (taken by methods), gets a trailing underscore.
 std::string ParamName(const Detail::Signature& sig, size_t i) {
     std::string n = sig.ParamName(i);
-    return IsKeyword(n) ? n + "_" : n;
+    return IsKeyword(n) || n == "self" ? n + "_" : n;
 }
 
 std::string Local(const ClassInfo& cls) {

@@ -95,7 +95,7 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
 }
 
 void ThrowCallError(lua_State* L, int handler, int rc) {
-    const int fn = handler;
+    const int fn = handler > 0 ? handler : lua_gettop(L) - 1;
     std::string message = StringAt(L, -1), traceback;
     if (rc == LUA_ERRRUN || rc == LUA_ERRERR) {
         lua_rawgetp(L, LUA_REGISTRYINDEX, &kTracebackKey);

@@ -186,6 +186,15 @@ public:
         return *this;
     }
 
+    // A read-only value of the class itself (CS.Ns.Class.Name).
+    template <typename V>
+    Class& Constant(const std::string& name, V value) {
+        if constexpr (std::is_convertible_v<V, std::string_view> && !std::is_same_v<V, std::string>)
+            return StaticProperty(name, [v = std::string(std::string_view(value))] { return v; });
+        else
+            return StaticProperty(name, [value] { return value; });
+    }
+
     Detail::ClassInfo& Info() { return cls_; }
 
 private:

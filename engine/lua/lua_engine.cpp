@@ -123,6 +123,15 @@ struct Convert<TypeArg> {
 };
 }  // namespace Detail
 
+bool IsNull(const LuaValue& v) {
+    lua_State* L = v.State();
+    if (!L) return true;
+    v.Push(L);
+    const bool null = Detail::IsNullValue(L, -1);
+    lua_pop(L, 1);
+    return null;
+}
+
 void BindTypeRef() {
     static const bool done = [] {
         Class<TypeRef>("Engine.Lua.Type")
@@ -138,15 +147,6 @@ void BindTypeRef() {
 namespace {
 
 struct DebugApi {};
-
-bool IsNull(const LuaValue& v) {
-    lua_State* L = v.State();
-    if (!L) return true;
-    v.Push(L);
-    const bool null = Detail::IsNullValue(L, -1);
-    lua_pop(L, 1);
-    return null;
-}
 
 // What tostring shows for a value.
 std::string ToDisplay(const LuaValue& v) {

@@ -9,6 +9,9 @@ namespace Engine::Lua {
 // Registers the engine core classes once per process; later calls do nothing.
 void BindEngineCore();
 
+// The engine's object test on a script value: nil, or an engine object that was destroyed.
+bool IsNull(const LuaValue& value);
+
 }  // namespace Engine::Lua
 
 namespace Engine::Lua::Detail {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/lua/lua_error.h"
+#include "engine/lua/detail/convert.h"
 #include "engine/lua/lua_ref.h"
 
 namespace Engine {
@@ -46,6 +47,15 @@ public:
 
     LuaTable Global() const;
     LuaTable NewTable() const;
+    // Any C++ value as a Lua value (e.g. a bound object for an argument array).
+    template <typename T>
+    LuaValue MakeValue(const T& value) const {
+        lua_State* L = State();
+        if (!L) throw ObjectDisposedError("the Lua environment is closed");
+        Lua::Detail::StackRestore restore(L);
+        Lua::Detail::Convert<Lua::Detail::Bare<T>>::Push(L, value);
+        return LuaValue(L, -1);
+    }
     // A global table by name, or an empty reference when absent or not a table.
     LuaTable GetTable(const std::string& name) const;
 

@@ -160,6 +160,17 @@ int DynamicMember(lua_State* L, const ClassInfo* cls, bool set) {
     });
 }
 
+bool HasProperties(const ClassInfo* cls) {
+    for (auto& m : cls->members)
+        if (m->kind == MemberKind::Property) return true;
+    for (auto& b : cls->bases)
+        if (HasProperties(b.base)) return true;
+    return false;
+}
+
+// __index of a methods-only member table: (members, key).
+int MethodTableMiss(lua_State* L) { return MissingMember(L, UpClass(L, 1), 2, "member"); }
+
 // __index(obj, key): upvalue 1 the member table, 2 the class.
 int IndexEntry(lua_State* L) {
     lua_pushvalue(L, 2);
@@ -211,9 +222,10 @@ int NewIndexEntry(lua_State* L) {
 
 int GcEntry(lua_State* L) {
     if (Box* box = ToBox(L, 1)) {
+        // Unmarked first: a finalized userdata that a script resurrects is no longer ours.
+        box->magic = nullptr;
         if (box->kind == BoxKind::Value && box->cls->destroyValue) box->cls->destroyValue(box->ptr);
         box->~Box();
-        box->magic = nullptr;
     }
     return 0;
 }
@@ -472,10 +484,21 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_createtable(L, 0, 8);
     const int mt = lua_gettop(L);
     lua_newtable(L);  // members
-    AddMembers(L, lua_gettop(L), cls, false);
-    lua_pushvalue(L, -1);
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
-    lua_pushcclosure(L, IndexEntry, 2);
+    const int members = lua_gettop(L);
+    AddMembers(L, members, cls, false);
+    if (HasProperties(cls) || FindDynamic(cls)) {
+        lua_pushvalue(L, members);
+        lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+        lua_pushcclosure(L, IndexEntry, 2);
+    } else {
+        // Methods only: Lua finds them in the table itself, without a C call.
+        lua_createtable(L, 0, 1);
+        lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+        lua_pushcclosure(L, MethodTableMiss, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, members);
+        lua_pushvalue(L, members);
+    }
     lua_setfield(L, mt, "__index");
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
     lua_pushcclosure(L, NewIndexEntry, 2);
@@ -551,8 +574,13 @@ void PushObject(lua_State* L, const ClassInfo* cls, void* ptr, BoxKind kind, std
     EnvCore* core = CoreOf(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->objectCache);
     lua_rawgetp(L, -1, ptr);
-    // A weak box of a destroyed object whose address came back is not the new object's box.
-    if (Box* b = ToBox(L, -1); b && b->cls == cls && b->kind == kind && (kind != BoxKind::Weak || b->handle.Get() == object)) {
+    // A weak box of a destroyed object whose address came back is not the new object's box;
+    // a borrowed push of an object Lua already shares reuses the shared box.
+    Box* b = ToBox(L, -1);
+    const bool reuse = b && b->cls == cls && b->ptr == ptr &&
+                       (kind == BoxKind::Weak ? b->kind == kind && b->handle.Get() == object
+                                              : b->kind == kind || (kind == BoxKind::Borrowed && b->kind == BoxKind::Shared));
+    if (reuse) {
         lua_remove(L, -2);
         return;
     }

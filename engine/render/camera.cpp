@@ -15,7 +15,7 @@ VELMORA_DEFINE_TYPE(Camera, "Engine.Camera") {
         .Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("main", &Camera::main);
+        .Field("isMain", &Camera::isMain);
 }
 
 namespace {
@@ -27,7 +27,7 @@ std::vector<Camera*>& LiveCameras() {
 
 Camera* Camera::Main() {
     for (Camera* c : LiveCameras())
-        if (c->main) return c;
+        if (c->isMain) return c;
     return nullptr;
 }
 

@@ -14,7 +14,7 @@ namespace Engine {
 class Camera : public Behaviour {
     VELMORA_TYPE(Camera, Behaviour)
 public:
-    // The first enabled camera marked main (in the order they were enabled), or null.
+    // The first enabled camera marked isMain (in the order they were enabled), or null.
     static Camera* Main();
     // Enabled cameras in the order they were enabled.
     static const std::vector<Camera*>& AllCameras();
@@ -24,7 +24,7 @@ public:
     float fieldOfView = 60.0f;      // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    bool main = false;
+    bool isMain = false;
 
     // Screen width over height.
     static float Aspect();

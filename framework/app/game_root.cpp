@@ -7,6 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas_group.h"
 #include "framework/assets/android_asset_helper.h"
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/assets/asset_manager.h"
@@ -127,8 +128,13 @@ Engine::Routine VelmoraGameRoot::Init() {
 
     if (Engine::SceneObject* initCanvas = Engine::SceneObject::Find("InitCanvas")) {
         Engine::Ref<Engine::SceneObject> canvas(initCanvas);
-        auto alpha = std::make_shared<float>(1.0f);
-        Engine::Tween::To([alpha] { return *alpha; }, [alpha](float v) { *alpha = v; }, 0.0f, 0.5f)
+        Engine::Ref<Engine::CanvasGroup> group(initCanvas->GetComponent<Engine::CanvasGroup>());
+        // The fade always starts from full opacity, whatever the group shows now.
+        Engine::Tween::To([group] { return group ? group->GetAlpha() : 0.0f; },
+                          [group](float v) {
+                              if (group) group->SetAlpha(v);
+                          },
+                          0.0f, 0.5f)
             .From(1.0f)
             .SetLink(initCanvas)
             .OnComplete([canvas] { Engine::Object::Destroy(canvas.Get()); });

@@ -1,14 +1,24 @@
 #include "framework/app/script_classes.h"
 
 #include "engine/lua/lua_engine.h"
+#include "framework/base/base_lua.h"
+#include "framework/config/config_lua.h"
+#include "framework/core/core_lua.h"
+#include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
+#include "framework/storage/storeable_lua.h"
 
 namespace GameFramework {
 
 void RegisterScriptClasses() {
     static const bool done = [] {
         Engine::Lua::BindEngineCore();
+        Base::RegisterLuaClasses();
+        RegisterCoreLuaClasses();
+        ConfigureSystem::RegisterLuaClasses();
+        StoreableSystem::RegisterLuaClasses();
         Game::Hotfix::RegisterLuaClasses();
+        Game::GridMapSystem::RegisterLuaClasses();
         return true;
     }();
     (void)done;

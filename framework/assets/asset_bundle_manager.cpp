@@ -6,6 +6,7 @@
 
 #include "engine/bundle/scene_description.h"
 #include "engine/core/errors.h"
+#include "engine/io/ascii.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -16,16 +17,11 @@
 namespace GameFramework::AssetSystem {
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 [[noreturn]] void LoadFailed(const std::string& name) { throw Engine::Exception(fmt::format("Load AssetBundle \"{0}\" faild", name)); }
 
-std::unique_ptr<AssetBundleManager>& Slot() {
-    static std::unique_ptr<AssetBundleManager> instance;
+// Lives for the whole run; only tests replace it (no teardown at exit, when engine state is gone).
+AssetBundleManager*& Slot() {
+    static AssetBundleManager* instance = nullptr;
     return instance;
 }
 
@@ -209,11 +205,14 @@ void AssetBundleManifestVisitor::DoSetAssetBundleManifest() {
 // ---- manager -------------------------------------------------------------------------------
 
 AssetBundleManager& AssetBundleManager::GetInstance() {
-    if (!Slot()) Slot() = std::make_unique<AssetBundleManager>();
+    if (!Slot()) Slot() = new AssetBundleManager();
     return *Slot();
 }
 
-void AssetBundleManager::ResetInstance() { Slot().reset(); }
+void AssetBundleManager::ResetInstance() {
+    delete Slot();
+    Slot() = nullptr;
+}
 
 AssetBundleManager::~AssetBundleManager() {
     *m_alive = false;
@@ -282,7 +281,7 @@ std::shared_ptr<AssetBundleManifestVisitor> AssetBundleManager::Initialize(const
 }
 
 std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundle(const std::string& rawName, bool InDependent) {
-    const std::string name = Lower(rawName);
+    const std::string name = Engine::AsciiLower(rawName);
     if (!InDependent && !m_AssetBundleManifest) throw Engine::Exception(kManifestNotInitialized);
     std::shared_ptr<IAssetBundleVisitor> visitor;
     if (InDependent) {
@@ -296,7 +295,7 @@ std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundle(const s
 }
 
 std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundleAsync(const std::string& rawName, bool InDependent) {
-    const std::string name = Lower(rawName);
+    const std::string name = Engine::AsciiLower(rawName);
     if (!InDependent && !m_AssetBundleManifest) {
         Engine::Debug::LogError(kManifestNotInitialized);
         return nullptr;

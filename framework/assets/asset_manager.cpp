@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/errors.h"
+#include "engine/io/ascii.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -16,14 +17,9 @@
 namespace GameFramework::AssetSystem {
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::unique_ptr<AssetManager>& Slot() {
-    static std::unique_ptr<AssetManager> instance;
+// Lives for the whole run; only tests replace it (no teardown at exit, when engine state is gone).
+AssetManager*& Slot() {
+    static AssetManager* instance = nullptr;
     return instance;
 }
 
@@ -172,11 +168,14 @@ VELMORA_DEFINE_TYPE(AssertPrototypeQuoter, "GameFramework.AssetSystem.AssertProt
 // ---- manager -------------------------------------------------------------------------------
 
 AssetManager& AssetManager::GetInstance() {
-    if (!Slot()) Slot() = std::make_unique<AssetManager>();
+    if (!Slot()) Slot() = new AssetManager();
     return *Slot();
 }
 
-void AssetManager::ResetInstance() { Slot().reset(); }
+void AssetManager::ResetInstance() {
+    delete Slot();
+    Slot() = nullptr;
+}
 
 AssetManager::~AssetManager() { *m_alive = false; }
 
@@ -189,7 +188,7 @@ void AssetManager::Init() {
 }
 
 std::string AssetManager::PoolKeyOf(const std::string& typeName, const std::string& assetBundleName, const std::string& assetName) {
-    const std::string bundle = Lower(assetBundleName.empty() ? assetName : assetBundleName);
+    const std::string bundle = Engine::AsciiLower(assetBundleName.empty() ? assetName : assetBundleName);
     return typeName + "_" + bundle + "_" + assetName;
 }
 
@@ -208,7 +207,7 @@ std::shared_ptr<IAssetBundleVisitor> AssetManager::BundleVisitor(const std::stri
 std::shared_ptr<AssetPrototypeEntityCommon> AssetManager::Prototype(const std::string& typeName, uint32_t typeTag, std::string bundleName,
                                                                     const std::string& assetName, bool isAsync) {
     if (bundleName.empty()) bundleName = assetName;
-    bundleName = Lower(bundleName);
+    bundleName = Engine::AsciiLower(bundleName);
     const std::string key = PoolKeyOf(typeName, bundleName, assetName);
     auto it = mPrototypePool.find(key);
     if (it != mPrototypePool.end()) {
@@ -250,7 +249,7 @@ Engine::SceneObject* AssetManager::LoadSceneObjectAsset(const std::string& asset
 }
 
 std::vector<std::string> AssetManager::ListAssets(const std::string& assetBundleName) {
-    auto visitor = BundleVisitor(Lower(assetBundleName));
+    auto visitor = BundleVisitor(Engine::AsciiLower(assetBundleName));
     if (!visitor->IsDone()) visitor->LoadAssetBundleImmediately();
     return visitor->ListAssets();
 }

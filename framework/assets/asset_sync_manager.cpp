@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <openssl/evp.h>
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/files/atomic_file.h"
+#include "engine/files/file_io.h"
 #include "framework/assets/android_asset_helper.h"
 #include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/assets/binary_fields.h"
@@ -41,15 +42,7 @@ bool CultureLess(const std::string& a, const std::string& b) {
 
 void WriteFileReplacing(const fs::path& target, const std::vector<uint8_t>& data) {
     fs::create_directories(target.parent_path());
-    const fs::path temp = target.string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Engine::IOError("Cannot write '" + temp.string() + "'");
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) throw Engine::IOError("Cannot write '" + temp.string() + "'");
-    }
-    fs::rename(temp, target);
+    Engine::Files::WriteAllBytesAtomic(target, data);
 }
 
 }  // namespace
@@ -168,7 +161,7 @@ void AssetSyncManager::DoUpdate() {
         fs::create_directories(updateTargetDir);
         for (const auto& entry : fs::directory_iterator(updateTempDir)) {
             if (!entry.is_regular_file() || entry.path().extension() != ".abws") continue;
-            fs::rename(entry.path(), fs::path(updateTargetDir) / entry.path().filename());
+            Engine::Files::ReplaceFileAtomic(entry.path(), fs::path(updateTargetDir) / entry.path().filename());
         }
     }
     fs::remove_all(updateTempDir);
@@ -211,9 +204,7 @@ void AssetSyncManager::DoResumCheckHash() {
 }
 
 void AssetSyncManager::LoadCheckHash() {
-    std::ifstream in(checkDataFile, std::ios::binary);
-    if (!in) throw Engine::FileNotFoundError("Could not find file '" + checkDataFile + "'");
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = Engine::Files::ReadAllBytes(checkDataFile);
     const AssetSumFile file = AssetSumFile::Decode(bytes);
     mAssetSumHash = file.mSHAHash;
     for (const auto& e : file.entries) Record(e.ContextName, e.mSHAHash);

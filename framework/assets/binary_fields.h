@@ -1,22 +1,19 @@
 #pragma once
-// Little-endian integers and zero-ended fixed-width text fields of the bundle file layouts.
+// Zero-ended fixed-width text fields (and the integers) of the bundle file layouts.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "engine/core/errors.h"
+#include "engine/io/little_endian.h"
 
 namespace GameFramework::AssetSystem::Binary {
 
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-inline void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using Engine::LittleEndian::Get16;
+using Engine::LittleEndian::Get32;
+using Engine::LittleEndian::Put16;
+using Engine::LittleEndian::Put32;
+
 // The text up to the first zero byte inside the field (the whole field when there is none).
 inline std::string GetText(const uint8_t* p, size_t width) {
     const void* zero = std::memchr(p, 0, width);

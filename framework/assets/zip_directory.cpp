@@ -1,8 +1,10 @@
 #include "framework/assets/zip_directory.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/core/errors.h"
+#include "engine/io/little_endian.h"
 
 namespace GameFramework::AssetSystem {
 namespace {
@@ -25,13 +27,16 @@ struct Reader {
     }
     uint16_t U16(uint64_t pos) const {
         Need(pos, 2);
-        return static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
+        return Engine::LittleEndian::Get16(data + pos);
     }
     uint32_t U32(uint64_t pos) const {
         Need(pos, 4);
-        return data[pos] | data[pos + 1] << 8 | data[pos + 2] << 16 | static_cast<uint32_t>(data[pos + 3]) << 24;
+        return Engine::LittleEndian::Get32(data + pos);
     }
-    uint64_t U64(uint64_t pos) const { return U32(pos) | static_cast<uint64_t>(U32(pos + 4)) << 32; }
+    uint64_t U64(uint64_t pos) const {
+        Need(pos, 8);
+        return Engine::LittleEndian::Get64(data + pos);
+    }
 };
 
 struct EndRecord {

@@ -71,10 +71,20 @@ void AStarHelp::SetMark(int cellIndex, uint8_t mark) {
 }
 
 AStarNode* AStarHelp::NewNode(int cellIndex) {
+    const CellHandler& cells = CellHandler::Instance();
+    return NewNode(cellIndex, cells.IndexToStruct(cellIndex), cells.IndexToPos(cellIndex));
+}
+
+AStarNode* AStarHelp::NewNode(int cellIndex, const StructIndexToRowAndColumn& structInfo, const Vector3Int& gridPos) {
     if (m_used == m_chunks.size() * kChunk) m_chunks.push_back(std::make_unique<AStarNode[]>(kChunk));
     AStarNode* node = &m_chunks[m_used / kChunk][m_used % kChunk];
     ++m_used;
-    *node = AStarNode(cellIndex);
+    node->fCostToStart = 0.0f;
+    node->fAllCostCrossThisNode = 1.0f;
+    node->parentNode = nullptr;
+    node->nCellIndex = cellIndex;
+    node->structInfo = structInfo;
+    node->gridPos = gridPos;
     return node;
 }
 
@@ -181,6 +191,8 @@ std::optional<AStarPath> AstarMgr::GetAStarPathBetween2CellIndex(int startCellIn
     AStarHelp& help = AStarHelp::Instance();
     help.InitHelp();
     const Vector3Int goalPos = cells.IndexToPos(goal);
+    const int w = cells.width();
+    const Vector3Int& corner = cells.position();
     help.PushOpenAStarNode(help.NewNode(origin));
     while (help.minOpenHeap.GetLength() > 0) {
         if (help.m_closeCount >= AStarHelp::kMaxCloseCount) return std::nullopt;
@@ -188,9 +200,19 @@ std::optional<AStarPath> AstarMgr::GetAStarPathBetween2CellIndex(int startCellIn
         if (n->nCellIndex == goal || (bGetPartPath && help.m_closeCount == AStarHelp::kMaxCloseCount - 1))
             return GetAStarPathByNode(n, bGetPartPath);
         help.DeletFirstNode();
-        n->structInfo.ForEachAround(cells, 3, goal, [&](int k) {
+        n->structInfo.ForEachAround(cells, 3, goal, [&](int k, int di, int dj) {
             if (help.Mark(k) != AStarHelp::kNone) return;  // an open node's cost is never improved
-            AStarNode* m = help.NewNode(k);
+            AStarNode* m = nullptr;
+            if (cells.CheckIndexBLegal(k)) {
+                // Row and column from the step, without dividing; a step past a side edge
+                // lands in the neighbouring row.
+                int row = n->structInfo.nRow + di, column = n->structInfo.nColumn + dj;
+                if (column < 0) column += w, --row;
+                else if (column >= w) column -= w, ++row;
+                m = help.NewNode(k, StructIndexToRowAndColumn(row, column, w), {corner.x + column, corner.y + row, 0});
+            } else {
+                m = help.NewNode(k);  // the goal off the grid
+            }
             m->fCostToStart = n->fCostToStart + Distance(n->gridPos, m->gridPos);
             m->parentNode = n;
             m->fAllCostCrossThisNode = m->fCostToStart + Distance(m->gridPos, goalPos);

@@ -80,6 +80,7 @@ private:
     enum : uint8_t { kNone = 0, kOpen = 1, kClosed = 2 };
     static constexpr std::size_t kChunk = 1024;
 
+    AStarNode* NewNode(int cellIndex, const StructIndexToRowAndColumn& structInfo, const Engine::Vector3Int& gridPos);
     uint8_t Mark(int cellIndex) const;
     void SetMark(int cellIndex, uint8_t mark);
 

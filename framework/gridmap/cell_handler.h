@@ -3,6 +3,7 @@
 // row/column pairs; a sparse blocked flag per cell; neighbour sets; random free cells.
 // Cell index = (y - position.y) * width + (x - position.x).
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -40,9 +41,17 @@ public:
         // (Keys of the dictionary scripts get, each mapped to itself.)
         std::vector<int> GetAroundStruct(int percent, int endCellIndex) const;
 
-        // The same walk without building a list.
+        // The same walk without building a list: accept(k), or accept(k, di, dj) with the row
+        // and column steps that led to k.
         template <typename F>
         void ForEachAround(const CellHandler& cells, int percent, int endCellIndex, F&& accept) const;
+
+    private:
+        template <typename F>
+        static void Accept(F& accept, int k, int di, int dj) {
+            if constexpr (std::is_invocable_v<F&, int, int, int>) accept(k, di, dj);
+            else accept(k);
+        }
     };
 
     CellHandler() = default;
@@ -140,14 +149,14 @@ void CellHandler::StructIndexToRowAndColumn::ForEachAround(const CellHandler& ce
             // No column range check: a step past the left or right edge lands in the next row.
             const int k = (nColumn + dj) + (nRow + di) * w;
             if (k == endCellIndex) {
-                accept(k);
+                Accept(accept, k, di, dj);
                 continue;
             }
             if (k == nCellIndex || !cells.CheckCellCanUse(k)) continue;
             if (di != 0 && dj != 0 &&
                 (!cells.CheckCellCanUse(nColumn + (nRow + di) * w) || !cells.CheckCellCanUse(nColumn + dj + nRow * w)))
                 continue;  // no corner cutting
-            accept(k);
+            Accept(accept, k, di, dj);
         }
     }
 }

@@ -3,11 +3,27 @@
 Game = {}
 
 local Log = CS.Engine.Debug.Log
+local Config = require("Config")
+require("DataMgr")
 local Story = require("Story")
 
 function Game.Start()
     Log("Sample game: Game.Start (resource version " .. CS.Game.Hotfix.AssetUpdaterConfig.GetResVersion() .. ")")
+
+    local greeting = Config.Record("Text", "greeting")
+    Log("Sample game: " .. greeting.text)
+    local sword = Config.Record("Item", 1)
+    Log(string.format("Sample game: item 1 is %s, price %.1f, tags %s, size %dx%d, attack %d",
+        sword.name, sword.price, table.concat(sword.tags, "+"), sword.size.w, sword.size.h, sword.effect.attack))
+
+    local data = DataMgr.Load()
+    data.plays = data.plays + 1
+    table.insert(data.inventory, sword.name)
+    Log(string.format("Sample game: play number %d, inventory of %d", data.plays, #data.inventory))
+
     Story.Play()
+
+    DataMgr.Save(true)
     Log("Sample game: scripted play-through finished")
     CS.Engine.Application.Quit()
 end

@@ -12,6 +12,7 @@
 #include "engine/bundle/asset.h"
 #include "engine/bundle/bundle_writer.h"
 #include "engine/core/errors.h"
+#include "engine/io/ascii.h"
 #include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/assets/obb_manager.h"
 #include "framework/assets/path_util.h"
@@ -27,14 +28,8 @@ namespace {
 constexpr uint32_t kTemplateTag = Engine::TypeTag("TMPL");
 constexpr uint32_t kSceneTag = Engine::TypeTag("SCEN");
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+    return s.size() >= suffix.size() && Engine::AsciiLower(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -72,7 +67,7 @@ void CollectReferences(const Json& j, std::set<std::string>& bundles) {
     if (j.is_object()) {
         auto ref = j.find("$ref");
         if (ref != j.end() && ref->is_object() && ref->contains("bundle") && (*ref)["bundle"].is_string())
-            bundles.insert(Lower((*ref)["bundle"].get<std::string>()));
+            bundles.insert(Engine::AsciiLower((*ref)["bundle"].get<std::string>()));
         for (const auto& [key, value] : j.items()) CollectReferences(value, bundles);
     } else if (j.is_array()) {
         for (const auto& value : j) CollectReferences(value, bundles);
@@ -113,7 +108,7 @@ void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, st
     auto add = [&](std::string name, uint32_t tag, std::vector<uint8_t> data, bool compress) {
         if (name.empty()) throw PackError(full.string(), "gives an empty asset name");
         for (const auto& a : bundle.assets)
-            if (Lower(a.name) == Lower(name) && a.typeTag == tag)
+            if (Engine::AsciiLower(a.name) == Engine::AsciiLower(name) && a.typeTag == tag)
                 throw PackError(full.string(), "asset name \"" + name + "\" is already taken by " + a.source);
         bundle.assets.push_back({std::move(name), tag, std::move(data), compress, full.string()});
     };
@@ -216,8 +211,8 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
             const fs::path full = root / "lua" / rel;
             if (!EndsWith(rel.filename().string(), ".lua")) throw PackError(full.string(), "only .lua scripts belong in lua/");
             const std::string name = rel.stem().string() + ".lua.bytes";
-            if (seen.count(Lower(name))) throw PackError(full.string(), "has the same module name as " + seen[Lower(name)]);
-            seen[Lower(name)] = full.string();
+            if (seen.count(Engine::AsciiLower(name))) throw PackError(full.string(), "has the same module name as " + seen[Engine::AsciiLower(name)]);
+            seen[Engine::AsciiLower(name)] = full.string();
             lua.assets.push_back({name, Engine::TextAsset::kTypeTag, ReadFile(full), true, full.string()});
         }
         bundles.push_back(std::move(lua));
@@ -231,7 +226,7 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
             if (!EndsWith(rel.filename().string(), ".json")) throw PackError(full.string(), "only .json configurations belong in config/");
             auto bytes = ReadFile(full);
             ParseJson(full, bytes);
-            if (!seen.insert(Lower(rel.stem().string())).second) throw PackError(full.string(), "configuration name used twice");
+            if (!seen.insert(Engine::AsciiLower(rel.stem().string())).second) throw PackError(full.string(), "configuration name used twice");
             config.assets.push_back({rel.stem().string(), Engine::TextAsset::kTypeTag, std::move(bytes), true, full.string()});
         }
         bundles.push_back(std::move(config));
@@ -243,20 +238,20 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
             if (entry.is_directory() && entry.path().filename().string()[0] != '.') folders.push_back(entry.path());
         std::sort(folders.begin(), folders.end());
         for (const auto& folder : folders) {
-            std::string name = Lower(folder.filename().string());
+            std::string name = Engine::AsciiLower(folder.filename().string());
             std::vector<std::string> deps;
             if (fs::exists(folder / "bundle.json")) {
                 const Json j = ParseJson(folder / "bundle.json", ReadFile(folder / "bundle.json"));
                 if (!j.is_object()) throw PackError((folder / "bundle.json").string(), "must be a JSON object");
                 if (j.contains("name")) {
                     if (!j["name"].is_string()) throw PackError((folder / "bundle.json").string(), "\"name\" must be a string");
-                    name = Lower(j["name"].get<std::string>());
+                    name = Engine::AsciiLower(j["name"].get<std::string>());
                 }
                 if (j.contains("dependencies")) {
                     if (!j["dependencies"].is_array()) throw PackError((folder / "bundle.json").string(), "\"dependencies\" must be an array");
                     for (const auto& d : j["dependencies"]) {
                         if (!d.is_string()) throw PackError((folder / "bundle.json").string(), "dependencies are bundle names");
-                        deps.push_back(Lower(d.get<std::string>()));
+                        deps.push_back(Engine::AsciiLower(d.get<std::string>()));
                     }
                 }
             }

@@ -409,7 +409,14 @@ void ProtectedCall(lua_State* L, int nargs, int nresults);
 // The same with the message handler already pushed at index handler (below the function):
 // the fast path of calls from C++. On error the stack is cut back to below the handler.
 int MessageHandler(lua_State* L);
+// handler may be relative (negative): the error object then sits right above it.
 [[noreturn]] void ThrowCallError(lua_State* L, int handler, int rc);
+
+// Types whose Push cannot throw (it can only run out of memory).
+template <typename T>
+concept NoThrowPush = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+                      std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
+                      std::is_base_of_v<LuaRef, T>;
 inline void CallWithHandler(lua_State* L, int handler, int nargs, int nresults) {
     if (const int rc = lua_pcall(L, nargs, nresults, handler); rc != LUA_OK) ThrowCallError(L, handler, rc);
 }
@@ -527,6 +534,29 @@ R LuaFunction::Invoke(const Args&... args) const {
     lua_State* L = Require("LuaFunction.Invoke");
     if constexpr (sizeof...(Args) > 4) {
         if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 4)) throw InvalidOperationError("Lua stack overflow");
+    }
+    constexpr int n = static_cast<int>(sizeof...(Args));
+    if constexpr ((Lua::Detail::NoThrowPush<Lua::Detail::Bare<Args>> && ...)) {
+        // Nothing below can throw before the call: the handler's place is known relative to
+        // the top, and the stack is cut back without asking for its height.
+        lua_pushcfunction(L, Lua::Detail::MessageHandler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
+        (Lua::Detail::Convert<Lua::Detail::Bare<Args>>::Push(L, args), ...);
+        if constexpr (std::is_void_v<R>) {
+            Lua::Detail::CallWithHandler(L, -(n + 2), n, 0);
+            lua_pop(L, 1);
+        } else {
+            Lua::Detail::CallWithHandler(L, -(n + 2), n, 1);
+            struct PopTwo {
+                lua_State* L;
+                ~PopTwo() { lua_pop(L, 2); }
+            } pop{L};
+            try {
+                return Lua::Detail::Convert<Lua::Detail::Bare<R>>::Get(L, -1);
+            } catch (const Lua::Detail::ArgTypeError& e) {
+                throw InvalidCastError("Lua function returned " + e.Got() + ", expected " + e.Expected());
+            }
+        }
     }
     Lua::Detail::StackRestore restore(L);
     lua_pushcfunction(L, Lua::Detail::MessageHandler);

@@ -135,7 +135,9 @@ void Bind() {
         .ReadOnly("id", &Counter::id)
         .Field("label", &Counter::label)
         .Static("Make", [](int v) { return std::make_shared<Counter>(v); })
-        .StaticProperty("Alive", [] { return Tracker::alive; });
+        .StaticProperty("Alive", [] { return Tracker::alive; })
+        .Constant("Version", "1.2")
+        .Constant("Limit", 64);
     Lua::Class<Vec2>("TestGame.Vec2")
         .ValueType()
         .Constructor<float, float>(Lua::Defaults(0.f, 0.f))
@@ -225,6 +227,7 @@ TEST_F(LuaClasses, BadCallsNameClassMemberAndSignature) {
         {"CS.TestGame.Counter():Step(1.5)", "argument #1 expected integer, got number"},
         {"CS.TestGame.Counter().Step(1)", "TestGame.Counter.Step: self expected CS.TestGame.Counter, got integer (call methods with ':')"},
         {"return CS.TestGame.Counter().Nope", "TestGame.Counter has no member 'Nope'"},
+        {"return CS.TestGame.Registry.Instance.Nope", "TestGame.Registry has no member 'Nope'"},  // methods only
         {"CS.TestGame.Counter().Nope = 1", "TestGame.Counter has no member 'Nope'"},
         {"CS.TestGame.Counter().id = 1", "InvalidOperationError: TestGame.Counter.id is read-only"},
         {"CS.TestGame.Counter().Value = 'x'", "TestGame.Counter.Value: value expected integer, got string"},
@@ -273,6 +276,16 @@ TEST_F(LuaClasses, CallbacksCallLuaWithSelfAndParameter) {
     EXPECT_EQ(Eval<int>("local got; local c = CS.TestGame.Counter() c:OnDone(function(code) got = code end) c:Finish(7) return got"), 7);
 }
 
+TEST_F(LuaClasses, ConstantsAndValuesMadeFromCpp) {
+    EXPECT_EQ(Eval<std::string>("return CS.TestGame.Counter.Version"), "1.2");
+    EXPECT_EQ(Eval<int>("return CS.TestGame.Counter.Limit"), 64);
+    EXPECT_NE(ErrorOf("CS.TestGame.Counter.Limit = 1").find("read-only"), std::string::npos);
+    auto model = std::make_shared<Counter>(4);
+    LuaFunction f = Eval<LuaFunction>("return function(self, a, b) return self.Value + a + b end");
+    std::vector<LuaValue> args{env.MakeValue(model), env.MakeValue(10), env.MakeValue(0.5)};
+    EXPECT_EQ(f.CallArgs(args)[0].As<double>(), 14.5);
+}
+
 TEST_F(LuaClasses, ValueTypesAreCopies) {
     EXPECT_EQ(Eval<float>("local a = CS.TestGame.Vec2(1, 2) local b = a b.x = 5 return a.x"), 5.f);  // same userdata
     EXPECT_EQ(Eval<float>("local a = CS.TestGame.Vec2(1, 2) local b = a:Plus(CS.TestGame.Vec2(1, 1)) b.x = 9 return a.x"), 1.f);
@@ -304,6 +317,8 @@ TEST_F(LuaClasses, TheSameObjectKeepsOneIdentity) {
     env.Global().Set("b", c);
     EXPECT_TRUE(Eval<bool>("return rawequal(a, b)"));
     EXPECT_TRUE(Eval<bool>("local t = {} t[a] = 1 return t[b] == 1"));
+    env.Global().Set("raw", c.get());  // the same object by raw pointer: the shared userdata again
+    EXPECT_TRUE(Eval<bool>("return rawequal(a, raw)"));
 }
 
 TEST_F(LuaClasses, BindingTwiceChangesNothing) {

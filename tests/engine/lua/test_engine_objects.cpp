@@ -2,6 +2,8 @@
 // fields, transforms, math values, time.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -193,6 +195,63 @@ TEST_F(LuaEngine, TimeFollowsTheFrameClock) {
     EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
     Time::SetTimeScale(1);
     EXPECT_NE(ErrorOf("CS.Engine.Time.FrameCount = 1").find("Engine.Time.FrameCount is read-only"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every engine-core member called with every kind of wrong and right argument: the script
+// always gets a result or a Lua error, never a crash, and the stack stays balanced.
+TEST_F(LuaEngine, EveryMemberSurvivesBadArguments) {
+    const std::map<std::string, std::string> instances = {
+        {"Engine.Object", "CS.Engine.SceneObject('o')"},
+        {"Engine.SceneObject", "CS.Engine.SceneObject('s')"},
+        {"Engine.Component", "CS.Engine.SceneObject('c').Transform"},
+        {"Engine.Transform", "CS.Engine.SceneObject('t').Transform"},
+        {"Engine.Behaviour", "CS.Engine.SceneObject('b'):AddComponent(CS.LuaTest.Spinner)"},
+        {"Engine.Vector2", "CS.Engine.Vector2(1, 2)"},
+        {"Engine.Vector3", "CS.Engine.Vector3(1, 2, 3)"},
+        {"Engine.Vector4", "CS.Engine.Vector4()"},
+        {"Engine.Vector2Int", "CS.Engine.Vector2Int()"},
+        {"Engine.Vector3Int", "CS.Engine.Vector3Int()"},
+        {"Engine.Quaternion", "CS.Engine.Quaternion()"},
+        {"Engine.Color", "CS.Engine.Color()"},
+        {"Engine.Lua.Type", "typeof(CS.Engine.Vector3)"},
+    };
+    const char* argSets[] = {"", "nil", "1", "-1", "1.5", "'x'", "{}", "print", "CS.Engine.Vector3()", "dead",
+                             "typeof(CS.Engine.Transform)", "CS.Engine.SceneObject('arg')", "1, 2", "'a', 'b', 'c'",
+                             "nil, nil, nil, nil", "math.huge", "2^63"};
+    Eval<void>("dead = CS.Engine.SceneObject('dead') CS.Engine.Object.DestroyImmediate(dead)");
+    int calls = 0;
+    for (auto& cls : Lua::Detail::AllClasses()) {
+        if (cls->fullName.rfind("Engine.", 0) != 0 || cls->isEnum) continue;
+        auto instance = instances.find(cls->fullName);
+        for (auto* list : {&cls->members, &cls->statics}) {
+            for (auto& m : *list) {
+                if (m->name.find("Destroy") != std::string::npos) continue;  // would remove the fixtures
+                const bool isStatic = m->isStatic;
+                if (!isStatic && instance == instances.end()) continue;
+                const std::string target = isStatic ? "CS." + cls->fullName : "(" + instance->second + ")";
+                for (const char* args : argSets) {
+                    std::string call;
+                    if (m->kind == Lua::Detail::MemberKind::Property)
+                        call = std::string(args).empty() ? "return " + target + "." + m->name
+                                                         : target + "." + m->name + " = " + args;
+                    else
+                        call = "return " + target + (isStatic ? "." : ":") + m->name + "(" + args + ")";
+                    auto r = env.DoString("return pcall(function() " + call + " end)");
+                    ASSERT_FALSE(r.empty()) << call;
+                    if (!r[0].As<bool>()) {
+                        const std::string e = r[1].Is<std::string>() ? r[1].As<std::string>() : "";
+                        EXPECT_NE(e.find("Error"), std::string::npos) << call << " -> " << e;
+                    }
+                    ++calls;
+                }
+            }
+        }
+    }
+    EXPECT_GT(calls, 1000);
 }
 
 }  // namespace

@@ -15,12 +15,13 @@
 #include "engine/core/time.h"
 #include "engine/bundle/scene_description.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/canvas_group.h"
 #include "framework/app/game_info_helper.h"
 #include "framework/app/game_root.h"
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/assets/asset_manager.h"
 #include "framework/core/singleton.h"
-#include "framework/lua/asset_script_source.h"
+#include "engine/lua/lua.h"
 #include "framework/lua/lua_manager.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,8 @@ using namespace GameFramework;
 namespace {
 
 constexpr const char* kMainScene = R"({"objects": [
-  {"name": "EventSystem"}, {"name": "InitCanvas"},
+  {"name": "EventSystem"},
+  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup", "fields": {"alpha": 0.25}}]},
   {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
 
 void Write(const fs::path& path, const std::string& text) {
@@ -48,6 +50,7 @@ protected:
         fs::remove_all(dir);
         Write(dir / "game/lua/Game.lua",
               "Game = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
+        Write(dir / "game/bundles/items/Item.prefab.json", R"({"name": "Item", "children": [{"name": "Icon"}]})");
         const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "game").string() +
                                 " -o " + (dir / "out").string() + " --package game.apk";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -101,7 +104,13 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     EXPECT_EQ(GameRoot::Instance().GetSceneObject()->GetScene(), &Engine::SceneManager::PersistentScene());
     EXPECT_EQ(Engine::SceneObject::Find("EventSystem")->GetScene(), &Engine::SceneManager::PersistentScene());
 
-    Frames(8);
+    Frames(6);
+    // The start-up overlay's fade starts from full opacity (not from its own 0.25) in the frame
+    // the game starts, and does not hold the game up.
+    auto* overlay = Engine::SceneObject::Find("InitCanvas");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FLOAT_EQ(overlay->GetComponent<Engine::CanvasGroup>()->GetAlpha(), 1.0f);
+    Frames(2);
     EXPECT_EQ(FrameOf("Game start."), 1);
     EXPECT_EQ(FrameOf("AndroidAssetHelper Init"), 1);
     // One yield after step 0 and after each of steps 1 to 3, one after the second step of Init.
@@ -112,10 +121,32 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     EXPECT_EQ(Engine::Application::targetFrameRate, 60);
     EXPECT_FALSE(Engine::Screen::autorotateToPortrait);
 
-    // The start-up overlay fades for 0.5 s without holding the game up, then goes.
-    EXPECT_NE(Engine::SceneObject::Find("InitCanvas"), nullptr);
-    Frames(4);
+    // 0.5 s after the game started the overlay is gone.
+    EXPECT_LT(overlay->GetComponent<Engine::CanvasGroup>()->GetAlpha(), 1.0f);
+    Frames(2);
     EXPECT_EQ(Engine::SceneObject::Find("InitCanvas"), nullptr);
+}
+
+TEST_F(BootTest, ScriptsInstantiateTemplatesThroughGameAPI) {
+    Engine::SceneAsset("Main", kMainScene).BuildInto(Engine::SceneManager::GetActiveScene());
+    Frames(8);
+    auto& lua = *LuaRuntimeSystem::LuaManager::Instance();
+    lua.SafeDoString(R"(
+        local parent = CS.Engine.SceneObject("Parent")
+        parent.Transform.LocalPosition = CS.Engine.Vector3(5, 0, 0)
+        CS.GameFramework.GameAPI.InstantiateAsync("Item", "items", parent.Transform, function(instance)
+            Placed = instance
+            PlacedAt = instance.Transform.Position.x
+        end)
+        CS.GameFramework.GameAPI.ReleaseAsset("never", "loaded")
+    )");
+    EXPECT_TRUE(lua.GetLuaEnv()->Global().Get<Engine::LuaValue>("Placed").IsNil());  // a later frame
+    Frames(3);
+    auto g = lua.GetLuaEnv()->Global();
+    ASSERT_FALSE(g.Get<Engine::LuaValue>("Placed").IsNil());
+    EXPECT_FLOAT_EQ(g.Get<float>("PlacedAt"), 5.0f);  // at the parent's origin
+    EXPECT_NE(Engine::SceneObject::Find("Parent/Item/Icon"), nullptr);
+    for (auto& [frame, m] : logs) EXPECT_EQ(m.find("Error"), std::string::npos) << m;
 }
 
 TEST_F(BootTest, RootInstanceBeforeTheMainSceneIsAnError) {

@@ -133,7 +133,26 @@ TEST_F(AssetsTest, ContainerWhenEnabledAndPackageInPlace) {
     EXPECT_EQ(AssetBundleManager::Locate("ui/common").path, dir / "obb/main.obb");
     obb.Reset();
 
+    // A container stored inside the package: its bundles are read in place, through the entry.
+    ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'a') as z:
+    z.write(sys.argv[2], 'assets/main.obb', zipfile.ZIP_STORED)
+)", VelmoraTest::Quoted(dir / "out/app.apk") + " " + VelmoraTest::Quoted(dir / "obb/main.obb")), 0);
     UsePackageProfile();
+    obb.LoadObbFromAndroidAssets("/main.obb");
+    obb.isEnabled = true;
+    EXPECT_EQ(obb.ObbFilePath, "jar:file://" + (dir / "out/app.apk") + "!/assets/main.obb");
+    {
+        Boot();
+        auto common = std::dynamic_pointer_cast<AssetBundleVisitor>(Bundles().LoadAssetBundle("ui/common"));
+        EXPECT_EQ(common->GetAssetBundle().GetPath(), obb.ObbFilePath);
+        EXPECT_TRUE(common->LoadAsset<Engine::Sprite>("coin"));
+    }
+    AssetManager::ResetInstance();
+    AssetBundleManager::ResetInstance();
+    obb.Reset();
+
     EXPECT_EQ(AssetBundleManager::Locate("gameconfigure").path, "jar:file://" + (dir / "out/app.apk") + "!/assets/GameRes/gameconfigure.abws");
     Boot();
     auto config = Bundles().LoadAssetBundle("GameConfigure");
@@ -142,6 +161,18 @@ TEST_F(AssetsTest, ContainerWhenEnabledAndPackageInPlace) {
     EXPECT_NE(item->Text().find("Sword"), std::string::npos);
     EXPECT_TRUE(AssetManager::CheckAssetBundleExist("gameconfigure"));
     EXPECT_FALSE(AssetManager::CheckAssetBundleExist("nothing"));
+}
+
+TEST_F(AssetsTest, SynchronousLoadOvertakesAnAsynchronousOne) {
+    Boot();
+    auto async = Bundles().LoadAssetBundleAsync("audio");
+    auto sync = Bundles().LoadAssetBundle("audio");  // while the background open may still run
+    EXPECT_TRUE(sync->IsDone());
+    EXPECT_TRUE(Bundles().FindEntity("audio")->IsLoaded());
+    Frames(2);
+    EXPECT_TRUE(async->IsDone());
+    EXPECT_EQ(Bundles().FindEntity("audio")->m_ReferencedCount, 2);
+    EXPECT_EQ(Engine::AssetBundle::GetAllLoadedAssetBundles().size(), 2u);  // GameRes and audio, once: the overtaken open was dropped
 }
 
 TEST_F(AssetsTest, SceneLoadsFromItsBundle) {

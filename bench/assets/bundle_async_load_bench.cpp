@@ -1,0 +1,134 @@
+// Loading 200 bundles of 50 assets each asynchronously to completion, polled from the main
+// thread as the frame loop does, against reading the same bytes with plain read() calls.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/bundle/asset_bundle.h"
+#include "engine/bundle/bundle_writer.h"
+#include "engine/core/threads.h"
+
+namespace {
+
+constexpr int kBundles = 200;
+constexpr int kAssets = 50;
+
+struct Fixture {
+    std::filesystem::path dir;
+    std::vector<std::string> files;
+    size_t bytes = 0;
+};
+Fixture* g_fixture = nullptr;
+double g_ourSeconds = 0, g_readSeconds = 0;
+int g_ourRuns = 0, g_readRuns = 0;
+double g_longestPoll = 0;
+
+void BM_AsyncBundles(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<Engine::AssetBundleCreateRequest>> opens;
+        for (const auto& f : g_fixture->files) opens.push_back(Engine::AssetBundle::LoadFromFileAsync(f));
+        std::vector<std::shared_ptr<Engine::AssetBundle>> bundles(opens.size());
+        std::vector<std::shared_ptr<Engine::AssetBundleRequest>> loads(opens.size());
+        size_t assets = 0, finished = 0;
+        while (finished < opens.size()) {
+            // One "frame" of polling; it never waits on a file.
+            const auto frame = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < opens.size(); ++i) {
+                if (!loads[i]) {
+                    if (opens[i]->IsDone()) {
+                        bundles[i] = opens[i]->GetAssetBundle();
+                        loads[i] = bundles[i]->LoadAllAssetsAsync();
+                    }
+                } else if (bundles[i] && loads[i]->IsDone()) {
+                    assets += loads[i]->GetAllAssets().size();
+                    bundles[i]->Unload(true);
+                    bundles[i].reset();
+                    ++finished;
+                }
+            }
+            Engine::MainThread::Deliver();
+            g_longestPoll = std::max(g_longestPoll, std::chrono::duration<double>(std::chrono::steady_clock::now() - frame).count());
+            // The frame loop's pace, shortened: the main thread only polls.
+            std::this_thread::yield();
+        }
+        g_ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++g_ourRuns;
+        if (assets != static_cast<size_t>(kBundles * kAssets)) state.SkipWithError("assets missing");
+    }
+    Engine::WorkerPool::WaitIdle();
+    Engine::MainThread::Deliver();
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        size_t total = 0;
+        for (const auto& f : g_fixture->files) {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            ssize_t n;
+            while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) total += static_cast<size_t>(n);
+            ::close(fd);
+        }
+        g_readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++g_readRuns;
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+BENCHMARK(BM_AsyncBundles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Fixture fixture;
+    fixture.dir = std::filesystem::temp_directory_path() / "velmora-bench-bundles";
+    std::filesystem::create_directories(fixture.dir);
+    std::mt19937 random(42);
+    // Script-like text: keywords, random identifiers and numbers (compresses about as well as
+    // real Lua sources do).
+    const char* words[] = {"local ", "function ", "return ", "end\n", "self.", " = ", "nil ", "if ", "then ", "(", ")\n"};
+    auto identifier = [&] {
+        std::string id;
+        for (int n = 3 + static_cast<int>(random() % 8); n > 0; --n) id += static_cast<char>('a' + random() % 26);
+        return id;
+    };
+    for (int b = 0; b < kBundles; ++b) {
+        Engine::BundleWriter writer;
+        for (int a = 0; a < kAssets; ++a) {
+            std::string text;
+            while (text.size() < 4096) {
+                const auto roll = random() % 4;
+                text += roll == 0 ? std::string(words[random() % 11]) : roll == 1 ? std::to_string(random() % 100000) + " " : identifier() + " ";
+            }
+            writer.Add("asset" + std::to_string(a) + ".lua.bytes", Engine::TypeTag("TEXT"), std::vector<uint8_t>(text.begin(), text.end()));
+        }
+        const auto bytes = writer.Build();
+        const std::string path = (fixture.dir / ("bundle" + std::to_string(b) + ".bin")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        fixture.files.push_back(path);
+        fixture.bytes += bytes.size();
+    }
+    g_fixture = &fixture;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_ourRuns && g_readRuns) {
+        const double mb = static_cast<double>(fixture.bytes) / (1024.0 * 1024.0);
+        const double ours = mb * g_ourRuns / g_ourSeconds, plain = mb * g_readRuns / g_readSeconds;
+        std::printf("asynchronous bundle loads: %.1f MB/s, plain read(): %.1f MB/s, ratio %.2fx (required >= 0.50x); "
+                    "longest main-thread poll %.2f ms\n",
+                    ours, plain, ours / plain, g_longestPoll * 1000);
+    }
+    std::filesystem::remove_all(fixture.dir);
+    return 0;
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The application core for scripts: CS.GameFramework.GameAPI and CS.GameFramework.SceneObjectPool.
+namespace GameFramework {
+void RegisterCoreLuaClasses();
+}

@@ -1,0 +1,146 @@
+#include "framework/storage/storeable_lua.h"
+
+#include <unordered_set>
+
+#include "framework/lua/lua_manager.h"
+#include "framework/storage/storeable_manager.h"
+
+namespace GameFramework::StoreableSystem {
+namespace {
+
+using Engine::LuaTable;
+using Engine::LuaValue;
+
+bool IsInteger(const LuaValue& value) {
+    lua_State* L = value.State();
+    if (!L) return false;
+    value.Push(L);
+    const bool integer = lua_isinteger(L, -1);
+    lua_pop(L, 1);
+    return integer;
+}
+
+class FromLua {
+public:
+    std::shared_ptr<SaveTable> Table(const LuaTable& table) {
+        if (!m_open.insert(table.Identity()).second) throw Engine::FormatError("A saved table cannot contain itself");
+        auto result = SaveTable::New();
+        table.ForEach([&](const LuaValue& key, const LuaValue& value) {
+            std::optional<SaveKey> saveKey;
+            if (key.Type() == LUA_TSTRING) saveKey = key.As<std::string>();
+            else if (key.Type() == LUA_TNUMBER && IsInteger(key)) saveKey = key.As<int64_t>();
+            if (!saveKey) return;  // float, boolean and table keys are not saved
+            if (value.Type() == LUA_TFUNCTION) return;
+            result->Set(std::move(*saveKey), Value(value));
+        });
+        m_open.erase(table.Identity());
+        return result;
+    }
+
+    SaveValue Value(const LuaValue& value) {
+        switch (value.Type()) {
+        case LUA_TNIL: return SaveValue();
+        case LUA_TBOOLEAN: return value.As<bool>();
+        case LUA_TNUMBER: return IsInteger(value) ? SaveValue(value.As<int64_t>()) : SaveValue(value.As<double>());
+        case LUA_TSTRING: return value.As<std::string>();
+        case LUA_TTABLE: return Table(value.As<LuaTable>());
+        default: throw Engine::FormatError("A save file cannot hold a value of type " + value.TypeName());
+        }
+    }
+
+private:
+    std::unordered_set<const void*> m_open;
+};
+
+std::function<Engine::LuaEnv*()>& Environment() {
+    static std::function<Engine::LuaEnv*()> environment;
+    return environment;
+}
+
+Engine::LuaEnv& RequireEnvironment() {
+    Engine::LuaEnv* env = nullptr;
+    if (Environment()) env = Environment()();
+    else if (LuaRuntimeSystem::LuaManager::HasInstance()) env = LuaRuntimeSystem::LuaManager::Instance()->GetLuaEnv();
+    if (!env) throw Engine::InvalidOperationError("LoadJson needs the Lua environment, which is not running");
+    return *env;
+}
+
+nlohmann::json PlainJson(const SaveValue& value) { return nlohmann::json::parse(LuaConverter::WriteValue(value)); }
+
+}  // namespace
+
+std::shared_ptr<SaveTable> SaveTableFromLua(const LuaTable& table) { return FromLua().Table(table); }
+
+LuaValue SaveValueToLua(const SaveValue& value, Engine::LuaEnv& env) {
+    return std::visit(
+        [&](const auto& v) -> LuaValue {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) {
+                return LuaValue();
+            } else if constexpr (std::is_same_v<V, std::shared_ptr<SaveTable>>) {
+                LuaTable table = env.NewTable();
+                if (v)
+                    for (const auto& [key, item] : v->Entries()) {
+                        LuaValue converted = SaveValueToLua(item, env);
+                        std::visit([&](const auto& k) { table.Set(k, converted); }, key);
+                    }
+                lua_State* L = env.State();
+                table.Push(L);
+                LuaValue result(L, -1);
+                lua_pop(L, 1);
+                return result;
+            } else {
+                lua_State* L = env.State();
+                Engine::Lua::Detail::Convert<V>::Push(L, v);
+                LuaValue result(L, -1);
+                lua_pop(L, 1);
+                return result;
+            }
+        },
+        value.data);
+}
+
+void SetLuaEnvironment(std::function<Engine::LuaEnv*()> environment) { Environment() = std::move(environment); }
+
+void RegisterLuaClasses() {
+    static const bool registered = [] {
+        using M = StoreableManager;
+        using Key = std::optional<std::string>;
+        Engine::Lua::Class<M>("GameFramework.StoreableSystem.StoreableManager")
+            .StaticProperty("Instance", [] { return &M::Instance(); })
+            .StaticProperty("saveUserId", [] { return M::saveUserId; }, [](const std::string& id) { M::saveUserId = id; })
+            .Method("SaveJson",
+                    [](M& m, Key key, const LuaValue& value) {
+                        if (value.Type() == LUA_TTABLE) m.SaveJson(key, *SaveTableFromLua(value.As<LuaTable>()));
+                        else m.SaveJson(key, PlainJson(FromLua().Value(value)));
+                    },
+                    Engine::Lua::Names{"key", "value"})
+            .Method("SaveJsonAsync",
+                    [](M& m, Key key, const LuaValue& value) {
+                        std::shared_ptr<SaveTable> table;
+                        try {
+                            if (value.Type() != LUA_TTABLE) {
+                                m.SaveJsonAsync(key, PlainJson(FromLua().Value(value)));
+                                return;
+                            }
+                            table = SaveTableFromLua(value.As<LuaTable>());
+                        } catch (const std::exception& e) {
+                            Engine::Debug::LogError(std::string(Engine::ErrorTypeName(e)) + " in SaveJsonAsync: " + e.what());
+                            return;
+                        }
+                        m.SaveJsonAsync(key, *table);
+                    },
+                    Engine::Lua::Names{"key", "value"})
+            .Method("LoadJson",
+                    [](M& m, Key key) -> LuaValue {
+                        auto table = m.LoadJson(key);
+                        if (!table) return LuaValue();
+                        return SaveValueToLua(SaveValue(table), RequireEnvironment());
+                    },
+                    Engine::Lua::Names{"key"});
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace GameFramework::StoreableSystem
