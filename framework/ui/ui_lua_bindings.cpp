@@ -1,5 +1,6 @@
 // The UI system as scripts see it: CS.Game.UISystem.*.
 #include "engine/bundle/asset.h"
+#include "engine/bundle/bundle_lua.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
@@ -179,12 +180,6 @@ void BindManagers() {
         .Property("IsInited", &ModelManager::IsInited);
 }
 
-// Sprites reach load callbacks; the engine binding knows Object but not the asset kinds.
-void BindAssetsIfMissing() {
-    Lua::BindEngineCore();
-    if (!Lua::Detail::ClassSlot<Engine::Sprite>()) Lua::Class<Engine::Sprite>("Engine.Sprite").Base<Engine::Object>();
-}
-
 }  // namespace
 
 void RegisterLuaClasses() {
@@ -193,7 +188,8 @@ void RegisterLuaClasses() {
         BindContexts();
         BindViews();
         BindManagers();
-        BindAssetsIfMissing();
+        Lua::BindEngineCore();
+        Lua::BindAssets();  // sprites reach load callbacks
         return true;
     }();
     (void)done;
