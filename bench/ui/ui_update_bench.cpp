@@ -137,13 +137,15 @@ void BM_DirectLuaCalls(benchmark::State& state) {
 BENCHMARK(BM_ManagersUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectLuaCalls)->Unit(benchmark::kMicrosecond);
 
+// CPU time: the work is single-threaded, and on a shared machine wall time mostly measures the
+// other processes.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.benchmark_name() == "BM_ManagersUpdate") ours = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_DirectLuaCalls") anchor = run.GetAdjustedRealTime();
+            if (run.benchmark_name() == "BM_ManagersUpdate") ours = run.GetAdjustedCPUTime();
+            if (run.benchmark_name() == "BM_DirectLuaCalls") anchor = run.GetAdjustedCPUTime();
         }
     }
     double ours = 0, anchor = 0;
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.anchor > 0)
-        std::printf("UI update, 400 views registered, 80 open, 5 models: %.1f us per frame vs direct Lua calls %.1f us: ratio %.2fx (goal <= 1.5x)\n",
+        std::printf("UI update, 400 views registered, 80 open, 5 models: %.1f us CPU per frame vs direct Lua calls %.1f us: ratio %.2fx (goal <= 1.5x)\n",
                     reporter.ours, reporter.anchor, reporter.ours / reporter.anchor);
     std::error_code ec;
     fs::remove_all(TheWorld().dir, ec);
