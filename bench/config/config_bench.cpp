@@ -6,31 +6,14 @@
 // second pass over every record (expected: none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <fmt/format.h>
 #include <simdjson.h>
 
 #include "framework/config/configure_manager.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counting replacements of the global allocation functions (malloc underneath both).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/framework/config/allocation_counter.h"
 
 namespace {
 
@@ -183,9 +166,9 @@ void BM_SecondPassOverCachedRecords(benchmark::State& state) {
     manager.Init();
     auto items = manager.getConfigure<int32_t>("Bench");
     ReadAll(*items);
-    const long before = g_allocations.load();
+    const long before = AllocationCounter::count.load();
     double sum = ReadAll(*items);
-    const long allocations = g_allocations.load() - before;
+    const long allocations = AllocationCounter::count.load() - before;
     for (auto _ : state) sum += ReadAll(*items);
     benchmark::DoNotOptimize(sum);
     state.counters["allocations_second_pass"] = static_cast<double>(allocations);

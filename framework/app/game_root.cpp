@@ -30,7 +30,11 @@ VELMORA_DEFINE_TYPE(GameRoot, "GameFramework.GameRoot") {}
 
 namespace {
 Engine::Ref<GameRoot> g_instance;
-}
+std::string g_startupError;
+}  // namespace
+
+const std::string& GameRoot::StartupError() { return g_startupError; }
+void GameRoot::SetStartupError(std::string error) { g_startupError = std::move(error); }
 
 GameRoot& GameRoot::Instance() {
     GameRoot* root = g_instance.Get();
@@ -59,6 +63,7 @@ void UseAssetSources() {
 void GameRoot::Awake() {
     RegisterScriptClasses();
     g_instance = this;
+    g_startupError.clear();
     RoutineHost::Set(this);
     UseAssetSources();
     if (Engine::SceneObject* eventSystem = Engine::SceneObject::Find("EventSystem"))
@@ -119,7 +124,14 @@ void VelmoraGameRoot::Start() { StartRoutine(Init()); }
 
 Engine::Routine VelmoraGameRoot::Init() {
     Engine::Debug::Log("Game start.");
-    co_await StartRoutine(DoInitGameRoot());
+    try {
+        co_await StartRoutine(DoInitGameRoot());
+    } catch (const std::exception& e) {
+        // Without its managers the game cannot run: say why once and stop here.
+        SetStartupError(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+        Engine::Debug::LogError("Game start-up failed: " + StartupError());
+        co_return;
+    }
 
     SceneObjectPool::Instance().Init();
     InitAppEnv();
