@@ -1,4 +1,4 @@
--- The main screen: shows the player's gold from the model, and opens the shop when gold arrives.
+-- The main screen: shows the player's gold from the model, and opens the shop once gold arrives.
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
@@ -19,7 +19,8 @@ function context.Awake(self)
     self:RegisterEventListenerFunc(Events.GOLD_CHANGED, function(owner, content)
         Log("UI: Main sees gold " .. content.gold)
         UI.UIManager.Instance:HideTinyLoading()
-        require("ShopContext"):OpenView("ShopView")
+        -- A moment later, once the framework switch has woken the shop too.
+        owner:DelayCall(owner, 0.3, function() require("ShopContext"):OpenView("ShopView") end)
     end)
 end
 
