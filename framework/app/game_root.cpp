@@ -21,6 +21,8 @@
 #include "framework/loading/preloading_manager.h"
 #include "framework/lua/asset_script_source.h"
 #include "framework/lua/lua_manager.h"
+#include "framework/ui/models.h"
+#include "framework/ui/ui_manager.h"
 
 namespace GameFramework {
 
@@ -134,8 +136,12 @@ Engine::Routine VelmoraGameRoot::Init() {
     }
 
     SceneObjectPool::Instance().Init();
+    Game::UISystem::ModelManager::Instance().Load();
+    Game::UISystem::UIManager::Instance().Init();
+    Game::UISystem::UIManager::Instance().Start();
     InitAppEnv();
     Engine::Debug::Log("Game load login ui.");
+    Game::UISystem::UIManager::Instance().ChangeUIFramework("Login");
     co_await Engine::NextFrame{};
 
     if (Engine::SceneObject* initCanvas = Engine::SceneObject::Find("InitCanvas")) {
@@ -166,6 +172,8 @@ void VelmoraGameRoot::InitAppEnv() {
 
 void VelmoraGameRoot::Update() {
     GameRoot::Update();
+    Game::UISystem::ModelManager::Instance().Update();
+    Game::UISystem::UIManager::Instance().Update();
     SceneObjectPool::Instance().Update(Engine::Time::DeltaTime());
 }
 
