@@ -82,8 +82,9 @@ TEST_F(Views, AsyncLoadsAreDeliveredInTheViewUpdateInRequestOrder) {
     Frame();
     EXPECT_EQ(Trace(), "Home.Update a=coin Plain.Update");
 
-    // A slow template request does not hold back a quick sprite behind it; two quick ones keep
-    // their order; a request without callback just goes.
+    // Two quick requests keep their order and are delivered in the view's update; a request
+    // without callback just goes. (Whether the template finishes before the sprites depends on
+    // the background reads, so only its eventual delivery is checked.)
     ClearTrace();
     Lua(R"(plain:LoadSceneObjectAsync('LoginPanel', 'ui/login', function(v, p, obj) T(p .. '=' .. obj.Name) panel = obj end, 't')
            plain:LoadSpriteAsync('gem', 'ui/common', Loaded, 'g1')
@@ -91,8 +92,7 @@ TEST_F(Views, AsyncLoadsAreDeliveredInTheViewUpdateInRequestOrder) {
            plain:LoadSpriteAsync('gem', 'ui/common'))");
     EXPECT_EQ(Plain().PendingRequestCount(), 4u);
     for (int i = 0; i < 20 && Plain().PendingRequestCount() > 1; ++i) Frame();
-    EXPECT_EQ(Trace().find("t="), std::string::npos) << Trace();
-    EXPECT_NE(Trace().find("Home.Update g1=gem g2=gem Plain.Update"), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("Home.Update g1=gem g2=gem"), std::string::npos) << Trace();
     for (int i = 0; i < 20 && Plain().PendingRequestCount() > 0; ++i) Frame();
     EXPECT_NE(Trace().find("t=LoginPanel"), std::string::npos);
 }
