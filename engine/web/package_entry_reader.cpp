@@ -1,15 +1,66 @@
 // "jar:file://<package>!/<entry>": an entry of the application package, read in place on a worker.
-#include <zip.h>
+#include <bzlib.h>
+#include <zlib.h>
 
-#include <memory>
+#include <algorithm>
+#include <limits>
 
+#include "engine/core/errors.h"
 #include "engine/core/threads.h"
+#include "engine/io/mapped_file.h"
+#include "engine/io/zip_directory.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
 namespace {
 constexpr std::string_view kPrefix = "jar:file://";
+constexpr uint16_t kStored = 0, kDeflated = 8, kBzip2 = 12;
+
+bool Inflate(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;  // raw deflate: no zlib header in ZIP
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && z.avail_out == 0;
+    inflateEnd(&z);
+    return whole;
 }
+
+bool Bunzip(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    auto length = static_cast<unsigned int>(out.size());
+    return BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &length,
+                                      const_cast<char*>(reinterpret_cast<const char*>(in.data())),
+                                      static_cast<unsigned int>(in.size()), 0, 0) == BZ_OK &&
+           length == out.size();
+}
+
+// The entry's content, checked against its CRC-32; false when it cannot be had.
+bool ReadEntry(const uint8_t* archive, size_t size, const ZipCentralEntry& entry, std::vector<uint8_t>& content) {
+    if (entry.flags & 1) return false;  // encrypted: we hold no password
+    constexpr uint64_t kLimit = std::numeric_limits<unsigned int>::max();
+    if (entry.uncompressedSize > kLimit || entry.compressedSize > kLimit) return false;
+    const std::span<const uint8_t> data = ZipEntryData(archive, size, entry);
+    content.resize(static_cast<size_t>(entry.uncompressedSize));
+    switch (entry.method) {
+    case kStored:
+        if (data.size() != content.size()) return false;
+        std::copy(data.begin(), data.end(), content.begin());
+        break;
+    case kDeflated:
+        if (!Inflate(data, content)) return false;
+        break;
+    case kBzip2:
+        if (!Bunzip(data, content)) return false;
+        break;
+    default:
+        return false;
+    }
+    return crc32(0, content.data(), static_cast<uInt>(content.size())) == entry.crc32;
+}
+}  // namespace
 
 bool IsPackageEntryUrl(const std::string& url) { return url.starts_with(kPrefix); }
 
@@ -23,22 +74,29 @@ void StartPackageEntryRead(std::shared_ptr<WebRequest::State> state) {
             return;
         }
         const std::string package = rest.substr(0, bang), entry = rest.substr(bang + 2);
-        int error = 0;
-        std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(package.c_str(), ZIP_RDONLY, &error), &zip_discard);
-        if (!archive) {
+        std::unique_ptr<MappedFile> file;
+        std::vector<ZipCentralEntry> directory;
+        try {
+            file = MappedFile::Open(package);
+            // An empty file is an archive without entries.
+            if (file->Size() > 0) directory = ReadZipCentralDirectory(file->Data(), file->Size());
+        } catch (const Exception&) {
             FinishRequest(state, WebRequestResult::ConnectionError, "Cannot open package: " + package);
             return;
         }
-        zip_stat_t info;
-        zip_stat_init(&info);
-        if (zip_stat(archive.get(), entry.c_str(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
+        const auto found = std::find_if(directory.begin(), directory.end(), [&](const auto& e) { return e.name == entry; });
+        if (found == directory.end()) {
             state->responseCode = 404;
             FinishRequest(state, WebRequestResult::ProtocolError, "HTTP/1.1 404 Not Found");
             return;
         }
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), entry.c_str(), 0), &zip_fclose);
-        std::vector<std::uint8_t> content(info.size);
-        if (!file || zip_fread(file.get(), content.data(), info.size) != static_cast<zip_int64_t>(info.size)) {
+        std::vector<std::uint8_t> content;
+        bool read = false;
+        try {
+            read = ReadEntry(file->Data(), file->Size(), *found, content);
+        } catch (const ZipArchiveError&) {
+        }
+        if (!read) {
             FinishRequest(state, WebRequestResult::DataProcessingError, "Cannot read package entry: " + entry);
             return;
         }
