@@ -9,11 +9,11 @@
 #include "engine/core/threads.h"
 #include "engine/io/mapped_file.h"
 #include "engine/io/zip_directory.h"
+#include "engine/platform/package_path.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
 namespace {
-constexpr std::string_view kPrefix = "jar:file://";
 constexpr uint16_t kStored = 0, kDeflated = 8, kBzip2 = 12;
 
 bool Inflate(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
@@ -62,18 +62,16 @@ bool ReadEntry(const uint8_t* archive, size_t size, const ZipCentralEntry& entry
 }
 }  // namespace
 
-bool IsPackageEntryUrl(const std::string& url) { return url.starts_with(kPrefix); }
-
 void StartPackageEntryRead(std::shared_ptr<WebRequest::State> state) {
     WorkerPool::Run([state] {
         state->finalUrl = state->url;
-        const std::string rest = state->url.substr(kPrefix.size());
-        const auto bang = rest.find("!/");
-        if (bang == std::string::npos) {
+        const auto split = SplitPackagePath(state->url);
+        if (!split) {
             FinishRequest(state, WebRequestResult::ConnectionError, "Malformed package URL: " + state->url);
             return;
         }
-        const std::string package = rest.substr(0, bang), entry = rest.substr(bang + 2);
+        const std::string& package = split->package;
+        const std::string& entry = split->entry;
         std::unique_ptr<MappedFile> file;
         std::vector<ZipCentralEntry> directory;
         try {
