@@ -21,7 +21,8 @@ bool Inflate(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;  // raw deflate: no zlib header in ZIP
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
+    Bytef none = 0;  // zlib refuses a null output even when nothing is to come out
+    z.next_out = out.empty() ? &none : out.data();
     z.avail_out = static_cast<uInt>(out.size());
     const int rc = inflate(&z, Z_FINISH);
     const bool whole = rc == Z_STREAM_END && z.avail_out == 0;
@@ -31,7 +32,8 @@ bool Inflate(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
 
 bool Bunzip(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
     auto length = static_cast<unsigned int>(out.size());
-    return BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &length,
+    char none = 0;  // libbz2 refuses a null output even when nothing is to come out
+    return BZ2_bzBuffToBuffDecompress(out.empty() ? &none : reinterpret_cast<char*>(out.data()), &length,
                                       const_cast<char*>(reinterpret_cast<const char*>(in.data())),
                                       static_cast<unsigned int>(in.size()), 0, 0) == BZ_OK &&
            length == out.size();
@@ -40,25 +42,19 @@ bool Bunzip(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
 // The entry's content, checked against its CRC-32; false when it cannot be had.
 bool ReadEntry(const uint8_t* archive, size_t size, const ZipCentralEntry& entry, std::vector<uint8_t>& content) {
     if (entry.flags & 1) return false;  // encrypted: we hold no password
+    if (entry.method != kStored && entry.method != kDeflated && entry.method != kBzip2) return false;
+    // The decompressors take 32-bit lengths in one call.
     constexpr uint64_t kLimit = std::numeric_limits<unsigned int>::max();
-    if (entry.uncompressedSize > kLimit || entry.compressedSize > kLimit) return false;
+    if (entry.method != kStored && (entry.uncompressedSize > kLimit || entry.compressedSize > kLimit)) return false;
     const std::span<const uint8_t> data = ZipEntryData(archive, size, entry);
-    content.resize(static_cast<size_t>(entry.uncompressedSize));
-    switch (entry.method) {
-    case kStored:
-        if (data.size() != content.size()) return false;
-        std::copy(data.begin(), data.end(), content.begin());
-        break;
-    case kDeflated:
-        if (!Inflate(data, content)) return false;
-        break;
-    case kBzip2:
-        if (!Bunzip(data, content)) return false;
-        break;
-    default:
-        return false;
+    if (entry.method == kStored) {
+        if (data.size() != entry.uncompressedSize) return false;
+        content.assign(data.begin(), data.end());
+    } else {
+        content.resize(static_cast<size_t>(entry.uncompressedSize));
+        if (!(entry.method == kDeflated ? Inflate(data, content) : Bunzip(data, content))) return false;
     }
-    return crc32(0, content.data(), static_cast<uInt>(content.size())) == entry.crc32;
+    return crc32_z(0, content.data(), content.size()) == entry.crc32;
 }
 }  // namespace
 

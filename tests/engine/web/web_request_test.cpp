@@ -172,7 +172,8 @@ TEST(WebPackage, ReadsAnEntryOfTheApplicationPackage) {
     ASSERT_EQ(VelmoraTest::Run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + package +
                                "', 'w'); z.writestr(zipfile.ZipInfo('assets/ResVersion.json'), 'packaged'); "
                                "z.writestr('assets/deflated.txt', 'squeezed ' * 50, zipfile.ZIP_DEFLATED); "
-                               "z.writestr('assets/bzip2.txt', 'sorted ' * 50, zipfile.ZIP_BZIP2)\""),
+                               "z.writestr('assets/bzip2.txt', 'sorted ' * 50, zipfile.ZIP_BZIP2); "
+                               "z.writestr('assets/empty.txt', '', zipfile.ZIP_DEFLATED)\""),
               0);
     auto repeat = [](const std::string& piece) {
         std::string text;
@@ -183,6 +184,7 @@ TEST(WebPackage, ReadsAnEntryOfTheApplicationPackage) {
         {"assets/ResVersion.json", "packaged"},
         {"assets/deflated.txt", repeat("squeezed ")},
         {"assets/bzip2.txt", repeat("sorted ")},
+        {"assets/empty.txt", ""},
     };
     for (const auto& [entry, text] : entries) {
         auto found = WebRequest::Get("jar:file://" + package + "!/" + entry);
