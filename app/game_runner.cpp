@@ -116,6 +116,10 @@ int RunGame(const RunOptions& options) {
         Engine::Runtime::Step();
         if (window) window->Pump();
         ++frames;
+        if (!GameFramework::GameRoot::StartupError().empty()) {
+            Engine::Runtime::Reset();
+            return CannotStart("start-up failed: " + GameFramework::GameRoot::StartupError());
+        }
         // On the real clock, pace the loop at the target frame rate instead of spinning.
         if (options.fixedStep <= 0) {
             const auto spent = std::chrono::steady_clock::now() - begin;

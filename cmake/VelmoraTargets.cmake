@@ -21,9 +21,10 @@ function(velmora_defaults target)
   # memcpy/memset (known false positives at -O3 and under the sanitizers).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
-    # The sanitizers' instrumentation makes GCC 12 see impossible sizes in inlined vector code.
+    # The sanitizers' instrumentation makes GCC 12 see impossible sizes and unset variants in
+    # inlined library code.
     if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-maybe-uninitialized)
     endif()
   endif()
   if(VELMORA_WERROR)

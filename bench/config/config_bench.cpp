@@ -12,9 +12,9 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
-#include "bench/support/bench_support.h"
 #include "bench/support/run_times.h"
 #include "framework/config/configure_manager.h"
+#include "tests/framework/config/allocation_counter.h"
 
 namespace {
 
@@ -167,9 +167,9 @@ void BM_SecondPassOverCachedRecords(benchmark::State& state) {
     manager.Init();
     auto items = manager.getConfigure<int32_t>("Bench");
     ReadAll(*items);
-    const long before = VelmoraBench::AllocationCount();
+    const long before = AllocationCounter::count.load();
     double sum = ReadAll(*items);
-    const long allocations = VelmoraBench::AllocationCount() - before;
+    const long allocations = AllocationCounter::count.load() - before;
     for (auto _ : state) sum += ReadAll(*items);
     benchmark::DoNotOptimize(sum);
     state.counters["allocations_second_pass"] = static_cast<double>(allocations);

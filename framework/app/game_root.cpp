@@ -21,6 +21,8 @@
 #include "framework/loading/preloading_manager.h"
 #include "framework/lua/asset_script_source.h"
 #include "framework/lua/lua_manager.h"
+#include "framework/ui/models.h"
+#include "framework/ui/ui_manager.h"
 
 namespace GameFramework {
 
@@ -30,7 +32,11 @@ VELMORA_DEFINE_TYPE(GameRoot, "GameFramework.GameRoot") {}
 
 namespace {
 Engine::Ref<GameRoot> g_instance;
-}
+std::string g_startupError;
+}  // namespace
+
+const std::string& GameRoot::StartupError() { return g_startupError; }
+void GameRoot::SetStartupError(std::string error) { g_startupError = std::move(error); }
 
 GameRoot& GameRoot::Instance() {
     GameRoot* root = g_instance.Get();
@@ -59,6 +65,7 @@ void UseAssetSources() {
 void GameRoot::Awake() {
     RegisterScriptClasses();
     g_instance = this;
+    g_startupError.clear();
     RoutineHost::Set(this);
     UseAssetSources();
     if (Engine::SceneObject* eventSystem = Engine::SceneObject::Find("EventSystem"))
@@ -119,11 +126,22 @@ void VelmoraGameRoot::Start() { StartRoutine(Init()); }
 
 Engine::Routine VelmoraGameRoot::Init() {
     Engine::Debug::Log("Game start.");
-    co_await StartRoutine(DoInitGameRoot());
+    try {
+        co_await StartRoutine(DoInitGameRoot());
+    } catch (const std::exception& e) {
+        // Without its managers the game cannot run: say why once and stop here.
+        SetStartupError(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+        Engine::Debug::LogError("Game start-up failed: " + StartupError());
+        co_return;
+    }
 
     SceneObjectPool::Instance().Init();
+    Game::UISystem::ModelManager::Instance().Load();
+    Game::UISystem::UIManager::Instance().Init();
+    Game::UISystem::UIManager::Instance().Start();
     InitAppEnv();
     Engine::Debug::Log("Game load login ui.");
+    Game::UISystem::UIManager::Instance().ChangeUIFramework("Login");
     co_await Engine::NextFrame{};
 
     if (Engine::SceneObject* initCanvas = Engine::SceneObject::Find("InitCanvas")) {
@@ -154,6 +172,8 @@ void VelmoraGameRoot::InitAppEnv() {
 
 void VelmoraGameRoot::Update() {
     GameRoot::Update();
+    Game::UISystem::ModelManager::Instance().Update();
+    Game::UISystem::UIManager::Instance().Update();
     SceneObjectPool::Instance().Update(Engine::Time::DeltaTime());
 }
 

@@ -3,6 +3,7 @@
 // order over several frames, drives their per-frame updates in a fixed order and hosts the
 // routines other subsystems start (scene changes, UI framework switches, script asset loads).
 #include <memory>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
@@ -23,12 +24,16 @@ public:
 
     bool isGamePlaying = false;
 
+    // Set when the start-up sequence failed (its error text); the game cannot run then.
+    static const std::string& StartupError();
+
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
 
 protected:
     Engine::Routine DoInitGameRoot();
+    static void SetStartupError(std::string error);
 
 private:
     std::shared_ptr<AssetSystem::AssetBundleManifestVisitor> m_manifestVisitor;

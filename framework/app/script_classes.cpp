@@ -7,6 +7,7 @@
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
 #include "framework/storage/storeable_lua.h"
+#include "framework/ui/ui_lua.h"
 
 namespace GameFramework {
 
@@ -19,6 +20,7 @@ void RegisterScriptClasses() {
         StoreableSystem::RegisterLuaClasses();
         Game::Hotfix::RegisterLuaClasses();
         Game::GridMapSystem::RegisterLuaClasses();
+        Game::UISystem::RegisterLuaClasses();
         return true;
     }();
     (void)done;

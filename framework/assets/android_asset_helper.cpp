@@ -161,7 +161,16 @@ void AndroidAssetStream::Dispose() {
 
 // ---- the table -----------------------------------------------------------------------------
 
-void AndroidAssetHelper::Initialize() { Initialize(Platform::ApplicationPackagePath()); }
+void AndroidAssetHelper::Initialize() {
+    if (Platform::Profile() == PlatformProfile::Folder) {
+        // No package: the packaged assets are plain files, read by path.
+        Table empty;
+        empty.initialized = true;
+        TheTable() = std::move(empty);
+        return;
+    }
+    Initialize(Platform::ApplicationPackagePath());
+}
 
 void AndroidAssetHelper::Initialize(const std::string& packagePath) {
     auto mapped = MappedFile::Open(packagePath);

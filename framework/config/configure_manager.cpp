@@ -21,6 +21,8 @@ std::string WhereParseFails(std::string_view text) {
         (void)parsed;
     } catch (const nlohmann::json::parse_error& e) {
         return "at byte " + std::to_string(e.byte);
+    } catch (const nlohmann::json::exception& e) {  // a number out of range, for one
+        return e.what();
     }
     return "at byte 0";
 }

@@ -47,21 +47,13 @@ void AStarHelp::InitHelp() {
     m_used = 0;
 }
 
-uint8_t AStarHelp::Mark(int cellIndex) const {
-    if (cellIndex >= 0 && static_cast<std::size_t>(cellIndex) < m_stamp.size()) {
-        const uint32_t s = m_stamp[static_cast<std::size_t>(cellIndex)];
-        return s > m_generation ? static_cast<uint8_t>(s - m_generation) : static_cast<uint8_t>(kNone);
-    }
+uint8_t AStarHelp::OffGridMark(int cellIndex) const {
     for (const auto& [index, mark] : m_offGrid)
         if (index == cellIndex) return mark;
     return kNone;
 }
 
-void AStarHelp::SetMark(int cellIndex, uint8_t mark) {
-    if (cellIndex >= 0 && static_cast<std::size_t>(cellIndex) < m_stamp.size()) {
-        m_stamp[static_cast<std::size_t>(cellIndex)] = mark == kNone ? 0 : m_generation + mark;
-        return;
-    }
+void AStarHelp::SetOffGridMark(int cellIndex, uint8_t mark) {
     for (auto& entry : m_offGrid)
         if (entry.first == cellIndex) {
             entry.second = mark;

@@ -81,8 +81,22 @@ private:
     static constexpr std::size_t kChunk = 1024;
 
     AStarNode* NewNode(int cellIndex, const StructIndexToRowAndColumn& structInfo, const Engine::Vector3Int& gridPos);
-    uint8_t Mark(int cellIndex) const;
-    void SetMark(int cellIndex, uint8_t mark);
+    // Inline for cells of the grid: the search asks once per neighbour.
+    uint8_t Mark(int cellIndex) const {
+        if (cellIndex >= 0 && static_cast<std::size_t>(cellIndex) < m_stamp.size()) {
+            const uint32_t s = m_stamp[static_cast<std::size_t>(cellIndex)];
+            return s > m_generation ? static_cast<uint8_t>(s - m_generation) : static_cast<uint8_t>(kNone);
+        }
+        return OffGridMark(cellIndex);
+    }
+    void SetMark(int cellIndex, uint8_t mark) {
+        if (cellIndex >= 0 && static_cast<std::size_t>(cellIndex) < m_stamp.size())
+            m_stamp[static_cast<std::size_t>(cellIndex)] = mark == kNone ? 0 : m_generation + mark;
+        else
+            SetOffGridMark(cellIndex, mark);
+    }
+    uint8_t OffGridMark(int cellIndex) const;
+    void SetOffGridMark(int cellIndex, uint8_t mark);
 
     // Open and closed sets as one stamp per cell: stamp == generation + mark. Endpoints off
     // the grid (index -1 and the like) go to a short side list.

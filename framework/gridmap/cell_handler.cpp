@@ -81,10 +81,20 @@ const Engine::GridLayout& CellHandler::Layout() const {
 
 void CellHandler::Init(int width, int height, Engine::GridLayout* grid, const Vector3& centerPos) {
     if (width < 0 || height < 0) throw Engine::ArgumentOutOfRangeError("CellHandler.Init: negative grid size");
+    if (!grid) throw Engine::ArgumentNullError("CellHandler.Init: grid");
+    // A layout that cannot convert leaves the previous grid as it was.
+    Engine::Ref<Engine::GridLayout> previous = m_grid;
+    m_grid = grid;
+    Vector3Int corner;
+    try {
+        corner = WorldToGridMap(centerPos - GetCenter(width, height));
+    } catch (...) {
+        m_grid = previous;
+        throw;
+    }
     m_width = width;
     m_height = height;
-    m_grid = grid;
-    m_position = WorldToGridMap(centerPos - GetCenter(width, height));
+    m_position = corner;
     m_cells.Reset(width * height);
     m_isInit = true;
 }

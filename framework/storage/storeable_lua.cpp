@@ -125,7 +125,7 @@ void RegisterLuaClasses() {
                             }
                             table = SaveTableFromLua(value.As<LuaTable>());
                         } catch (const std::exception& e) {
-                            Engine::Debug::LogError(std::string(Engine::ErrorTypeName(e)) + " in SaveJsonAsync: " + e.what());
+                            M::ReportUnhandled(e);
                             return;
                         }
                         m.SaveJsonAsync(key, *table);

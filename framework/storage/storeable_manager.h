@@ -83,6 +83,9 @@ public:
     // Empty when there is no file; ArgumentError for an unknown type name (when the file exists).
     std::any LoadJson(const Key& key, const std::string& typeName);
 
+    // How a background save's failure surfaces: an error log line with the failure's type name.
+    static void ReportUnhandled(const std::exception& e);
+
 private:
     template <typename T>
     static std::string SerializeRecord(const T& value) {
@@ -96,7 +99,6 @@ private:
     void SaveText(const Key& key, const std::string& text);
     void SaveTextAsync(const Key& key, std::string text);
     std::optional<std::string> LoadText(const Key& key);
-    static void ReportUnhandled(const std::exception& e);
     static std::map<std::string, std::function<std::any(const std::string&)>>& RecordReaders();
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/lua/lua.h"
 #include "engine/core/errors.h"
+#include "framework/loading/preloading_manager.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/ui_manager.h"
@@ -66,7 +67,7 @@ void LoadingUIContext::OnUpdate() {
     if (mProgressDomain && !mProgressDomain->empty() && mLoadingUI) {
         const UIViewState s = mLoadingUI->viewState();
         if (s == UIViewState::STATE_OPENING || s == UIViewState::STATE_OPENED || s == UIViewState::STATE_CLOSING) {
-            const float progress = ProgressSource ? ProgressSource(*mProgressDomain) : 0.0f;
+            const float progress = GameFramework::Loading::PreloadingManager::Instance().GetLoadingProcessing(*mProgressDomain);
             if (progress != mCurProgressValue) {
                 mCurProgressValue = progress;
                 Engine::LuaTable msg = GameFramework::LuaRuntimeSystem::LuaManager::Instance()->CreateNewTable();

@@ -15,10 +15,6 @@ namespace Game::UISystem {
 
 class LoadingUIContext final : public LuaUIContext {
 public:
-    // The progress of a preloading domain (0 for one it does not know). Points at the
-    // preloading manager in the game; tests and tools may point it elsewhere.
-    static inline std::function<float(const std::string&)> ProgressSource;
-
     explicit LoadingUIContext(std::string name);
     static std::shared_ptr<LoadingUIContext> Create(const std::string& name);
 

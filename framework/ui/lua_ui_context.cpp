@@ -1,6 +1,7 @@
 #include "framework/ui/lua_ui_context.h"
 
 #include "engine/lua/lua.h"
+#include "framework/ui/lua_value_cast.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -20,8 +21,7 @@ void LuaUIContext::ConnectLua(const Engine::LuaTable& peerTable) {
 }
 
 void LuaUIContext::CallHook(const Engine::LuaFunction& fn) {
-    if (fn.IsNil()) return;
-    fn.Invoke<void>(this);
+    if (HasFunction(fn)) fn.Invoke<void>(this);
 }
 
 void LuaUIContext::OnInit() { CallHook(OnInitLuaFunc); }

@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
 #include "engine/ui/canvas.h"
+#include "framework/ui/lua_value_cast.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -24,8 +25,7 @@ void LuaUIView::ConnectLua(const Engine::LuaTable& peerTable) {
 }
 
 void LuaUIView::CallHook(const Engine::LuaFunction& fn) {
-    if (fn.IsNil()) return;
-    fn.Invoke<void>(this);
+    if (HasFunction(fn)) fn.Invoke<void>(this);
 }
 
 void LuaUIView::OnCreate() { CallHook(OnCreateLuaFunc); }
@@ -36,7 +36,7 @@ void LuaUIView::OnClose() {
     // Loads go on (held sprites stay held); only their deliveries are dropped.
     mSpriteRequestQueue.clear();
     mTemplateRequestQueue.clear();
-    if (OnCloseLuaFunc.IsNil()) Closed();
+    if (!HasFunction(OnCloseLuaFunc)) Closed();
     else CallHook(OnCloseLuaFunc);
 }
 
@@ -47,7 +47,7 @@ void LuaUIView::Closed() {
 }
 
 void LuaUIView::OnViewMsg(const std::any& _msg) {
-    if (OnViewMessageLuaFunc.IsNil()) return;
+    if (!HasFunction(OnViewMessageLuaFunc)) return;
     const auto* lua = std::any_cast<Engine::LuaValue>(&_msg);
     OnViewMessageLuaFunc.Invoke<void>(this, lua ? *lua : Engine::LuaValue());
 }
@@ -62,7 +62,7 @@ void LuaUIView::DeliverRequests(std::deque<ViewResourceRequest<T>>& queue, Deliv
             queue.push_back(std::move(request));
             continue;
         }
-        if (!request.mCallBack.IsNil()) deliver(request);
+        if (HasFunction(request.mCallBack)) deliver(request);
     }
 }
 
@@ -130,7 +130,7 @@ int LuaUIView::DelayCall(const Engine::LuaValue& self, float delayTimeSecond, co
 
 std::vector<PreloadResourceInfo> LuaUIView::LoadUIPreloadResourceInfo() {
     std::vector<PreloadResourceInfo> out;
-    if (GetPreloadResourceInfoLuaFunc.IsNil()) return out;
+    if (!HasFunction(GetPreloadResourceInfoLuaFunc)) return out;
     auto results = GetPreloadResourceInfoLuaFunc.Call(this);
     if (results.empty() || results[0].Type() != LUA_TTABLE) return out;
     const auto list = results[0].As<Engine::LuaTable>();

@@ -1,5 +1,6 @@
 #pragma once
-// A held Lua table or function seen as a plain Lua value (shares nothing but the Lua value).
+// Small helpers for Lua references held by the UI system.
+// ToLuaValue: a held Lua table or function seen as a plain Lua value.
 #include "engine/lua/lua_ref.h"
 
 namespace Game::UISystem {
@@ -12,5 +13,9 @@ inline Engine::LuaValue ToLuaValue(const Engine::LuaRef& ref) {
     lua_pop(L, 1);
     return value;
 }
+
+// Whether a hook was found: an absent function holds no reference at all, so this costs no
+// registry read (unlike asking for the value's type).
+inline bool HasFunction(const Engine::LuaFunction& fn) { return fn.State() != nullptr; }
 
 }  // namespace Game::UISystem

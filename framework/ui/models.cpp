@@ -5,6 +5,7 @@
 #include "engine/lua/lua.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/lua_event_functions.h"
+#include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -45,7 +46,7 @@ std::optional<std::vector<Engine::LuaValue>> LuaModel::Invoke(const std::string&
     return fn.CallArgs(callArgs);
 }
 
-ModelManager::ModelManager() { BindUISystemLua(); }
+ModelManager::ModelManager() { RegisterLuaClasses(); }
 
 void ModelManager::Load() {
     models.clear();

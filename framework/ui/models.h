@@ -49,14 +49,15 @@ public:
     // Calls <global table named like the model>.<method>(model, args...); nothing when either
     // is missing.
     std::optional<std::vector<Engine::LuaValue>> Invoke(const std::string& method, const std::vector<Engine::LuaValue>& args);
-    bool HasUpdate() const { return !UpdateLuaFunc.IsNil(); }
+    bool HasUpdate() const { return UpdateLuaFunc.State() != nullptr; }
 
 protected:
     Engine::LuaFunction InitLuaFun, UpdateLuaFunc, DisposeLuaFunc;
 
 private:
+    // An absent hook holds no reference (State() is null): no registry read per frame.
     void Call(const Engine::LuaFunction& fn) {
-        if (!fn.IsNil()) fn.Invoke<void>(this);
+        if (fn.State()) fn.Invoke<void>(this);
     }
 };
 

@@ -1,12 +1,16 @@
 // The UI system as scripts see it: CS.Game.UISystem.*.
 #include "engine/bundle/asset.h"
+#include "engine/bundle/bundle_lua.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
+#include "engine/lua/lua_engine.h"
+#include "engine/render/camera.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
+#include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -146,7 +150,10 @@ void BindManagers() {
         .Method("ShowTinyLoading", &UIManager::ShowTinyLoading)
         .Method("HideTinyLoading", &UIManager::HideTinyLoading)
         .Property("AllContexts", &UIManager::AllContexts)
-        .Property("isStarted", &UIManager::isStarted);
+        .Property("isStarted", &UIManager::isStarted)
+        // Scripts see both as components (the camera and effect classes are not bound).
+        .Property("UICamera", [](const UIManager& m) -> Engine::Component* { return m.UICamera(); })
+        .Property("CircleWipe", &UIManager::CircleWipe);
     Lua::Class<IModel>("Game.UISystem.IModel")
         .Property("Name", [](const IModel& m) { return m.Name(); })
         .Method("Init", &IModel::Init)
@@ -175,19 +182,17 @@ void BindManagers() {
 
 }  // namespace
 
-void BindUISystemLua() {
+void RegisterLuaClasses() {
     static const bool done = [] {
         BindEnums();
         BindContexts();
         BindViews();
         BindManagers();
+        Lua::BindEngineCore();
+        Lua::BindAssets();  // sprites reach load callbacks
         return true;
     }();
     (void)done;
 }
-
-// Scripts may name the classes when they are loaded, before either manager exists: register at
-// start-up in every program that links the UI system.
-[[maybe_unused]] static const bool kBoundAtStartup = (BindUISystemLua(), true);
 
 }  // namespace Game::UISystem

@@ -11,21 +11,18 @@
 #include "engine/lua/lua.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_types.h"
+#include "framework/core/routine_host.h"
 #include "framework/events/event_router_collections.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/base_ui_context.h"
 #include "framework/ui/loading_ui_context.h"
+#include "framework/ui/ui_lua.h"
 
 namespace Game::UISystem {
 
 using GameFramework::LuaRuntimeSystem::LuaManager;
 
 namespace {
-// Hosts the framework switch when the game gave no routine host.
-class UIRoutineHost : public Engine::Behaviour {
-    VELMORA_TYPE(UIRoutineHost, Engine::Behaviour)
-};
-VELMORA_DEFINE_TYPE(UIRoutineHost, "Game.UISystem.UIRoutineHost") {}
 
 // The field when it is a table; an empty reference otherwise (the configuration is logged as
 // incomplete).
@@ -34,11 +31,6 @@ Engine::LuaTable TableField(const Engine::LuaTable& config, const char* name) {
     if (v.Type() == LUA_TTABLE) return v.As<Engine::LuaTable>();
     Engine::Debug::LogError(std::string("UIManager: \"UIConfig\" has no table \"") + name + "\"");
     return Engine::LuaTable();
-}
-
-Engine::Ref<Engine::Behaviour>& RoutineHost() {
-    static Engine::Ref<Engine::Behaviour> host;
-    return host;
 }
 }  // namespace
 
@@ -51,11 +43,9 @@ struct UIManager::Handles {
 
 UIManager::UIManager() : m_handles(std::make_unique<Handles>()) {
     Engine::RegisterUITypes();
-    BindUISystemLua();
+    RegisterLuaClasses();
 }
 UIManager::~UIManager() = default;
-
-void UIManager::SetRoutineHost(Engine::Behaviour* host) { RoutineHost() = host; }
 
 Engine::Transform* UIManager::root() const {
     Engine::SceneObject* o = m_handles->rootObject.Get();
@@ -173,14 +163,7 @@ IUIContext* UIManager::FindContext(const std::string& key) const {
 }
 
 void UIManager::ChangeUIFramework(const std::string& key) {
-    Engine::Behaviour* host = RoutineHost().Get();
-    if (!host) {
-        Engine::SceneObject* uiRoot = m_handles->rootObject.Get();
-        if (!uiRoot) throw Engine::InvalidOperationError("ChangeUIFramework before UIManager.Init");
-        host = uiRoot->GetComponent<UIRoutineHost>();
-        if (!host) host = uiRoot->AddComponent<UIRoutineHost>();
-    }
-    host->StartRoutine(DoChangeActivitedUIFramework(key));
+    GameFramework::RoutineHost::Get().StartRoutine(DoChangeActivitedUIFramework(key));
 }
 
 Engine::Routine UIManager::DoChangeActivitedUIFramework(std::string key) {

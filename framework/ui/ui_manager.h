@@ -32,7 +32,7 @@ public:
     void Init();
     void Start();
     void Update();
-    // Starts the switch on the routine host and returns at once.
+    // Starts the switch on the application's routine host (the root) and returns at once.
     void ChangeUIFramework(const std::string& key);
     // The switch itself, for routines that run it nested.
     Engine::Routine DoChangeActivitedUIFramework(std::string key);
@@ -54,10 +54,6 @@ public:
     const IUIFramework* FindFramework(const std::string& key) const;
     IUIContext* FindContext(const std::string& key) const;
 
-    // Where ChangeUIFramework runs its routine: the application root in the game. Without one
-    // the switch runs on a host component of "UIRoot".
-    static void SetRoutineHost(Engine::Behaviour* host);
-
 private:
     void InitUISystemFromLua();
 
@@ -69,8 +65,5 @@ private:
     struct Handles;
     std::unique_ptr<Handles> m_handles;
 };
-
-// Registers the UI system's script-facing classes (CS.Game.UISystem.*); later calls do nothing.
-void BindUISystemLua();
 
 }  // namespace Game::UISystem

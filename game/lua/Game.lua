@@ -6,6 +6,9 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+require("UIConfig")
+require("ModelConfig")
+require("UIPlaythrough")
 
 function Game.Start()
     Log("Sample game: Game.Start (resource version " .. CS.Game.Hotfix.AssetUpdaterConfig.GetResVersion() .. ")")
@@ -23,9 +26,11 @@ function Game.Start()
 
     Story.Play()
 
-    DataMgr.Save(true)
-    Log("Sample game: scripted play-through finished")
-    CS.Engine.Application.Quit()
+    UIPlaythrough.Start(function()
+        DataMgr.Save(true)
+        Log("Sample game: scripted play-through finished")
+        CS.Engine.Application.Quit()
+    end)
 end
 
 function Game:Stop()

@@ -351,6 +351,9 @@ PackResult Pack(const PackOptions& options) {
     }
     const std::string record = "{\n\t\"version\": \"" + result.resVersion + "\"\n}";
     WriteOut(out / "ResVersion.json", ToBytes(record));
+    // The engine's own data (built-in scenes): the folder profile reads it from the output folder.
+    fs::remove_all(out / "bin");
+    for (const auto& rel : FilesBelow(root / "bin")) WriteOut(out / "bin" / rel, ReadFile(root / "bin" / rel));
 
     if (!options.containerName.empty()) {
         if (options.pageLength == 0) throw PackError("container", "page length must be positive");

@@ -545,6 +545,7 @@ R LuaFunction::Invoke(const Args&... args) const {
         if constexpr (std::is_void_v<R>) {
             Lua::Detail::CallWithHandler(L, -(n + 2), n, 0);
             lua_pop(L, 1);
+            return;  // the general path below would call the function a second time
         } else {
             Lua::Detail::CallWithHandler(L, -(n + 2), n, 1);
             struct PopTwo {

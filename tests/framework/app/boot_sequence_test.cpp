@@ -49,7 +49,8 @@ protected:
         dir = fs::temp_directory_path() / ("velmora-boot-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         Write(dir / "game/lua/Game.lua",
-              "Game = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
+              "require('UIConfig')\nGame = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
+        Write(dir / "game/lua/UIConfig.lua", "UIConfig = { Contexts = {}, Frameworks = { Login = {} } }\n");
         Write(dir / "game/bundles/items/Item.prefab.json", R"({"name": "Item", "children": [{"name": "Icon"}]})");
         const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "game").string() +
                                 " -o " + (dir / "out").string() + " --package game.apk";

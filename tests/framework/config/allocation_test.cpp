@@ -1,21 +1,7 @@
 // Reading a record that was read before allocates nothing: counted with a replaced operator new.
 #include "config_fixture.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/framework/config/allocation_counter.h"
 
 namespace {
 
@@ -47,9 +33,9 @@ TEST_F(ConfigAllocation, SecondAccessAllocatesNothing) {
                "b":{"n":1,"s":"","list":[],"sub":{"x":1},"o":{"_meta":{"MemberMetas":[{"Key":"y"}]},"_data":{"y":1}}}}})");
     auto dictionary = Manager().getConfigure<std::string>("Alloc");
     const long first = ReadEverything(*dictionary);
-    const long before = g_allocations.load();
+    const long before = AllocationCounter::count.load();
     const long second = ReadEverything(*dictionary);
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(AllocationCounter::count.load() - before, 0);
     EXPECT_EQ(first, second);
 }
 

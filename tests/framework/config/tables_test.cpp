@@ -123,13 +123,15 @@ TEST_F(ConfigTables, FailedLoadsCacheNothing) {
     }
     Write("Broken", R"([1,2])");
     EXPECT_THROW(Manager().getConfigure("Broken"), Engine::FormatError);
+    Write("Broken", R"({"_meta":{"MemberMeta":{"MemberMetas":[]}},"x":9E999999999999})");  // too large for any reader
+    EXPECT_THROW(Manager().getConfigure("Broken"), Engine::FormatError);
     Write("Broken", R"({"_meta":{"KeyType":2,"MemberMeta":{"MemberMetas":[]}},"_data":{}})");
     EXPECT_THROW(Manager().getConfigure("Broken"), Engine::FormatError);
     EXPECT_TRUE(Manager().allCfgDictionary().empty());
 
     Write("Broken", R"({"_meta":{"MemberMeta":{"MemberMetas":[]}}})");  // no "_data": an empty configuration
     EXPECT_EQ(Manager().getConfigure("Broken")->Count(), 0);
-    EXPECT_EQ(loads["Broken"], 4);
+    EXPECT_EQ(loads["Broken"], 5);
 }
 
 // Scalar conversion: invariant culture, nearest integer with ties to even, text that spells a

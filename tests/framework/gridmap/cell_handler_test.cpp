@@ -62,6 +62,17 @@ TEST_F(CellHandlerTest, SwizzleAndCellSizeOnTheWayIn) {
     EXPECT_EQ(cells.GridMapToWorld({2, 4, 0}), (Vector3{4, 0, 8}));
     layout->SetCellSwizzle(GridLayout::CellSwizzle::YZX);
     EXPECT_THROW(cells.WorldToGridMap({1, 1, 1}), NotImplementedError);
+
+    // A failed Init keeps the grid that was there.
+    layout->SetCellSwizzle(GridLayout::CellSwizzle::XZY);
+    cells.SetCellBlock(7, true);
+    auto* odd = SceneObject::Create("Odd")->AddComponent<GridLayout>();
+    odd->SetCellSwizzle(GridLayout::CellSwizzle::ZYX);
+    EXPECT_THROW(cells.Init(3, 3, odd, {}), NotImplementedError);
+    EXPECT_THROW(cells.Init(3, 3, nullptr, {}), ArgumentNullError);
+    EXPECT_EQ(cells.width(), 10);
+    EXPECT_EQ(cells.grid(), layout);
+    EXPECT_TRUE(cells.GetCellBlock(7));
 }
 
 TEST_F(CellHandlerTest, GridMapToWorldAppliesThePlacementWorldToGridMapDoesNot) {

@@ -99,6 +99,14 @@ TEST_F(GridMapLuaTest, ScriptsReachTheMainCameraAndScreenPoints) {
     EXPECT_TRUE(Run("return CS.Engine.Camera.Main == nil").As<bool>());
 }
 
+TEST_F(GridMapLuaTest, AnnotationsDescribeTheScriptFacingClasses) {
+    const std::string cells = Lua::AnnotationsFor("Game.GridMapSystem.CellHandler");
+    EXPECT_NE(cells.find("SetCellBlock"), std::string::npos);
+    const std::string around = Lua::AnnotationsFor("Game.GridMapSystem.StructIndexToRowAndColumn");
+    EXPECT_NE(around.find("table<integer, integer>"), std::string::npos) << around;
+    EXPECT_NE(Lua::AnnotationsFor("Game.GridMapSystem.AstarMgr").find("GetAStarPathBetween2CellIndex"), std::string::npos);
+}
+
 TEST_F(GridMapLuaTest, WrongArgumentsAreLuaErrors) {
     InitGrid(4, 4);
     try {

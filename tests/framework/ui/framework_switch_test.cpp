@@ -21,7 +21,12 @@ View(c, 'MainView', true, {GetPreloadResourceInfo = function(v)
 end})
 View(c, 'Side', false)
 )");
-        Script("ShopCtx", "local c = Ctx('Shop') View(c, 'ShopView', true)");
+        Script("ShopCtx", R"(
+local c = Ctx('Shop')
+View(c, 'ShopView', true, {GetPreloadResourceInfo = function(v)
+  return {{CS.Game.UISystem.UIPreloadType.TYPE_TEMPLATE, CS.Game.UISystem.UIPreloadPriority.PRIORITY_STANDARD, 'Badge', 'ui/login'}}
+end})
+)");
         Script("LoginCtx", "local c = Ctx('Login', {Update = function(self) loginUpdates = (loginUpdates or 0) + 1 end}) View(c, 'LoginView', true)");
         Boot(kPrelude + R"(
 UIConfig = {
@@ -64,6 +69,9 @@ TEST_F(FrameworkSwitch, InitReadsTheConfigurationAndStartInitialisesEveryContext
     EXPECT_FALSE(node->GetSceneObject()->ActiveSelf());
     EXPECT_NE(uiRoot->Find("context_Loading/viewNode_Full"), nullptr);
     EXPECT_TRUE(UI().isStarted());
+    EXPECT_TRUE(Eval<bool>("CS.Game.UISystem.UIManager.Instance.UICamera.SceneObject.Name == 'UICamera'"));
+    EXPECT_TRUE(Eval<bool>("CS.Game.UISystem.UIManager.Instance.CircleWipe == nil"));
+    EXPECT_EQ(Eval<int>("#CS.Game.UISystem.UIManager.Instance.AllContexts"), 3);
 }
 
 using Registration = UITestBase;
@@ -124,6 +132,17 @@ TEST_F(FrameworkSwitch, WaitsForEachStandardPreloadBeforeTheNextContext) {
         EXPECT_EQ(Eval<int>("loginUpdates"), before + 1);  // the old context is still updated
     }
     EXPECT_GE(waited, 1);
+    // Shop's template preload (a bundle with a dependency) now holds back Login's sleep, frame
+    // for frame. Probing starts no load: Shop's preload has asked for it already.
+    auto badgeReady = [] {
+        return Assets::AssetManager::GetInstance().LoadAssetAsync<Engine::SceneObjectTemplate>("Badge", "ui/login")->IsDone();
+    };
+    for (int i = 0; !badgeReady(); ++i) {
+        ASSERT_LT(i, 100);
+        EXPECT_EQ(Context("Login").mState(), UIContextState::STATE_AWAKED);
+        Frame();
+        EXPECT_EQ(Context("Login").mState() == UIContextState::STATE_SLEEPED, badgeReady());
+    }
     EXPECT_EQ(Context("Login").mState(), UIContextState::STATE_SLEEPED);
     EXPECT_EQ(View("Main", "MainView").HeldVisitorCount(), 2u);  // low priority loads start too
     Frame();

@@ -12,17 +12,31 @@ protected:
         UITestBase::SetUp();
         Script("LoadingCtx", "loading = Loading()");
         Boot(kPrelude + "UIConfig = {Contexts = {'LoadingCtx'}, Frameworks = {}} ModelConfig = {}");
-        LoadingUIContext::ProgressSource = [this](const std::string& domain) {
-            auto it = progress.find(domain);
-            return it == progress.end() ? 0.0f : it->second;
-        };
         ClearTrace();
     }
     LoadingUIContext& L() { return *UI().loadingContext(); }
     std::string Shown() {
         return std::string(L().IsShowLoading() ? "full" : "-") + "/" + (L().IsShowTinyLoading() ? "tiny" : "-");
     }
-    std::map<std::string, float> progress;
+    // A preloading task whose progress the test sets.
+    struct ManualTask : GameFramework::Loading::ILoadingTask {
+        float progress = 0;
+        void Start() override {}
+        GameFramework::Loading::LoadingTaskState mTaskState() const override { return GameFramework::Loading::LoadingTaskState::STATE_TASK_RUNNING; }
+        float mProgressingRatio() const override { return 1.0f; }
+        GameFramework::Loading::VisitorList getLoadingVisitors() const override { return {}; }
+        bool IsDone() const override { return false; }
+        float Progress() const override { return progress; }
+    };
+    ManualTask& Domain(const std::string& name) {
+        auto& task = tasks[name];
+        if (!task) {
+            task = std::make_shared<ManualTask>();
+            GameFramework::Loading::PreloadingManager::Instance().PushLoadingTask(name, task);
+        }
+        return *task;
+    }
+    std::map<std::string, std::shared_ptr<ManualTask>> tasks;
 };
 
 TEST_F(Loading, CountedRequestsAndTheFullScreenWinning) {
@@ -51,15 +65,15 @@ TEST_F(Loading, CountedRequestsAndTheFullScreenWinning) {
 }
 
 TEST_F(Loading, ProgressIsSentOnlyWhenItChangesAndOnlyWithADomain) {
-    progress["Town"] = 0.25f;
+    Domain("Town").progress = 0.25f;
     UI().ShowLoading("Town");
     Frames(2);
     EXPECT_EQ(Trace(), "Full.Open progress=0.25");
-    progress["Town"] = 0.5f;
+    Domain("Town").progress = 0.5f;
     Frame();
     UI().ShowLoading("Town");
     UI().HideLoading();  // still up, but the domain is cleared: no more messages
-    progress["Town"] = 0.75f;
+    Domain("Town").progress = 0.75f;
     Frames(2);
     EXPECT_EQ(Trace(), "Full.Open progress=0.25 progress=0.5");
     EXPECT_FALSE(L().ProgressDomain().has_value());
@@ -67,11 +81,11 @@ TEST_F(Loading, ProgressIsSentOnlyWhenItChangesAndOnlyWithADomain) {
     UI().HideLoading();
     // The last value sent is kept across loadings: an unchanged first value sends nothing.
     ClearTrace();
-    progress["Map"] = 0.5f;
+    Domain("Map").progress = 0.5f;
     UI().ShowLoading("Map");
     Frames(2);
     EXPECT_EQ(Trace(), "Full.Open");
-    progress["Map"] = 1.0f;
+    Domain("Map").progress = 1.0f;
     Frame();
     EXPECT_EQ(Trace(), "Full.Open progress=1.0");
     // Unknown domains read as 0; the tiny requests go through the manager unchanged.

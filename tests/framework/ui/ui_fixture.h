@@ -20,11 +20,14 @@
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/assets/asset_manager.h"
 #include "framework/assets/obb_manager.h"
+#include "framework/core/routine_host.h"
 #include "framework/core/singleton.h"
+#include "framework/loading/preloading_manager.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/models.h"
+#include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_manager.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pack/packer.h"
@@ -40,6 +43,7 @@ public:
     void Update() override {
         Assets::AssetBundleManager::GetInstance().Update();
         Assets::AssetManager::GetInstance().Update();
+        GameFramework::Loading::PreloadingManager::Instance().Update();
         ModelManager::Instance().Update();
         UIManager::Instance().Update();
     }
@@ -87,6 +91,7 @@ protected:
         GameFramework::LuaRuntimeSystem::LuaManager::SetScriptSource(
             std::make_shared<GameFramework::LuaRuntimeSystem::FolderScriptSource>(scripts.Path().string()));
         Engine::SceneObject::Create("UICamera")->AddComponent<Engine::Camera>();
+        RegisterLuaClasses();  // the application root does it before the Lua environment starts
     }
     void TearDown() override {
         GameFramework::ResetSingletonsForTests();
@@ -95,7 +100,7 @@ protected:
         Engine::WorkerPool::WaitIdle();
         Engine::Runtime::Reset();
         Engine::MainThread::Deliver();
-        LoadingUIContext::ProgressSource = nullptr;
+        GameFramework::RoutineHost::Set(nullptr);
         Engine::Debug::RemoveLogListener(token);
         Engine::Debug::SetConsoleOutput(true);
         Engine::Platform::Configure({});
@@ -114,7 +119,7 @@ protected:
         UI().Init();
         UI().Start();
         root = Engine::SceneObject::Create("GameRoot")->AddComponent<TestRoot>();
-        UIManager::SetRoutineHost(root);
+        GameFramework::RoutineHost::Set(root);
     }
     void AssetFrame() {
         Engine::WorkerPool::WaitIdle();

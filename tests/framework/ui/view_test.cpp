@@ -23,7 +23,7 @@ plain = View(home, 'Plain', true, {Update = function(v) T('Plain.Update') end})
 fading = View(home, 'Fading', false, {
   Close = function(v) T('Fading.Close') end,
   Update = function(v) T('Fading.Update') end})
-function Loaded(v, param, asset) T(param .. '=' .. (asset and asset.name or 'nil')) end
+function Loaded(v, param, asset) T(param .. '=' .. (asset and asset.Name or 'nil')) end
 )");
         Boot(kPrelude + "UIConfig = {Contexts = {'LoadingCtx', 'HomeCtx'}, Frameworks = {Home = {'Home'}, None = {}}} ModelConfig = {}");
         UI().ChangeUIFramework("Home");
@@ -85,15 +85,14 @@ TEST_F(Views, AsyncLoadsAreDeliveredInTheViewUpdateInRequestOrder) {
     // A slow template request does not hold back a quick sprite behind it; two quick ones keep
     // their order; a request without callback just goes.
     ClearTrace();
-    Lua(R"(plain:LoadSceneObjectAsync('LoginPanel', 'ui/login', function(v, p, obj) T(p .. '=' .. obj.name) panel = obj end, 't')
+    Lua(R"(plain:LoadSceneObjectAsync('LoginPanel', 'ui/login', function(v, p, obj) T(p .. '=' .. obj.Name) panel = obj end, 't')
            plain:LoadSpriteAsync('gem', 'ui/common', Loaded, 'g1')
            plain:LoadSpriteAsync('gem', 'ui/common', Loaded, 'g2')
            plain:LoadSpriteAsync('gem', 'ui/common'))");
     EXPECT_EQ(Plain().PendingRequestCount(), 4u);
     for (int i = 0; i < 20 && Plain().PendingRequestCount() > 1; ++i) Frame();
-    EXPECT_EQ(Trace().find("t="), std::string::npos);
-    EXPECT_NE(Trace().find("g1=gem Plain.Update"), std::string::npos);
-    EXPECT_NE(Trace().find("g1=gem g2=gem"), std::string::npos);
+    EXPECT_EQ(Trace().find("t="), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("Home.Update g1=gem g2=gem Plain.Update"), std::string::npos) << Trace();
     for (int i = 0; i < 20 && Plain().PendingRequestCount() > 0; ++i) Frame();
     EXPECT_NE(Trace().find("t=LoginPanel"), std::string::npos);
 }

@@ -1,0 +1,6 @@
+#pragma once
+// The UI system's script-facing classes (CS.Game.UISystem.*). Register before the Lua
+// environment runs scripts that name them; later calls do nothing.
+namespace Game::UISystem {
+void RegisterLuaClasses();
+}

@@ -1,0 +1,10 @@
+-- Which context scripts the UI manager runs at start-up, and which contexts make up each UI
+-- framework. The loading context is never part of a framework.
+UIConfig = {
+    Contexts = {"LoadingContext", "LoginContext", "MainContext", "ShopContext"},
+    Frameworks = {
+        Login = {"Login"},
+        Main = {"Main", "Shop"},
+    },
+}
+return UIConfig

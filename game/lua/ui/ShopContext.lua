@@ -1,0 +1,33 @@
+-- The shop: a panel in the "Main" framework, opened on demand, that closes itself after a while
+-- with a closing step of its own before it reports Closed.
+local UI = CS.Game.UISystem
+local Log = CS.Engine.Debug.Log
+
+local shop = UI.LuaUIContext("Shop")
+local context = {}
+local view = {}
+
+function context.Init(self)
+    local v = UI.LuaUIView("ShopView")
+    v:ConnectLua(view)
+    self:RegisterView(v, false)
+    v:AddStateUpdateListener(function(v, state)
+        if state == UI.UIViewState.STATE_CLOSED then
+            Log("UI: ShopView closed")
+            if UIPlaythrough then UIPlaythrough.Finish() end
+        end
+    end)
+end
+
+function view.Open(self)
+    Log("UI: ShopView open")
+    self:DelayCall(self, 0.5, function(v) shop:CloseView("ShopView") end)
+end
+
+function view.Close(self)
+    Log("UI: ShopView closing")
+    self:DelayCall(self, 0.2, function(v) v:Closed() end)
+end
+
+shop:ConnectLua(context)
+return shop

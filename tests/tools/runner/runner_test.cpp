@@ -1,0 +1,105 @@
+// The velmora runner as a process: the sample game from a package and from a folder, and the
+// ways a package can fail to start.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+class RunnerTest : public ::testing::Test {
+protected:
+    static inline fs::path dir;
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("velmora-runner-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string pack = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + VELMORA_SOURCE_DIR +
+                                 "/game -o " + (dir / "out").string() + " --package sample.apk";
+        ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static RunResult Velmora(const std::string& args) {
+        const fs::path log = dir / "run.log";
+        const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora " + args + " > " + log.string() + " 2>&1";
+        RunResult run;
+        const int raw = std::system(cmd.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        run.output = text.str();
+        return run;
+    }
+};
+
+using ::testing::HasSubstr;
+
+}  // namespace
+
+TEST_F(RunnerTest, PlaysTheSampleGameFromPackageAndFolder) {
+    for (const std::string& target : {(dir / "out/sample.apk").string(), (dir / "out").string()}) {
+        SCOPED_TRACE(target);
+        const fs::path writable = dir / "writable";
+        fs::remove_all(writable);
+        RunResult run = Velmora("run " + target + " --fixed-step 0.02 --frames 100000 --writable " + writable.string());
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("[log] Game start."));
+        EXPECT_THAT(run.output, HasSubstr("[log] 初始化Lua环境!"));
+        EXPECT_THAT(run.output, HasSubstr("Sample game: item 1 is Wooden Sword"));
+        EXPECT_THAT(run.output, HasSubstr("Story v1"));
+        EXPECT_THAT(run.output, HasSubstr("(the game quit)"));
+        EXPECT_THAT(run.output, ::testing::Not(HasSubstr("[error]")));
+        EXPECT_TRUE(fs::exists(writable / "velmora/default/GameSave.txt"));
+    }
+}
+
+TEST_F(RunnerTest, PackagesThatCannotStartExitNonZeroWithAReason) {
+    // A package that is not a ZIP archive.
+    std::ofstream(dir / "garbage.apk") << "this is not an archive";
+    // A package with resources but without the built-in main scene.
+    fs::create_directories(dir / "noscene/lua");
+    std::ofstream(dir / "noscene/lua/Game.lua") << "Game = {}\n";
+    ASSERT_EQ(std::system((std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "noscene").string() + " -o " +
+                           (dir / "noscene-out").string() + " --package noscene.apk")
+                              .c_str()),
+              0);
+    struct Case {
+        std::string args;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"run " + (dir / "missing.apk").string(), "does not exist"},
+        {"run " + (dir / "garbage.apk").string(), "ZipArchiveError"},
+        {"run " + (dir / "noscene-out/noscene.apk").string(), "no built-in scene \"Main\""},
+        {"run", "give an application package or folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult run = Velmora(c.args + " --fixed-step 0.02 --frames 50 --writable " + (dir / "w2").string());
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.reason));
+    }
+}
+
+TEST_F(RunnerTest, DemoSceneAndAnnotations) {
+    RunResult demo = Velmora("run --demo --fixed-step 0.05");
+    EXPECT_EQ(demo.status, 0) << demo.output;
+    EXPECT_THAT(demo.output, HasSubstr("nested routine tick 3"));
+    RunResult notes = Velmora("lua-annotations " + (dir / "annotations").string());
+    EXPECT_EQ(notes.status, 0) << notes.output;
+    EXPECT_TRUE(fs::exists(dir / "annotations/Engine.Transform.lua"));
+    EXPECT_TRUE(fs::exists(dir / "annotations/GameFramework.GameAPI.lua"));
+}
