@@ -9,7 +9,7 @@
 #include "engine/core/scene.h"
 #include "engine/io/mapped_file.h"
 #include "engine/platform/platform.h"
-#include "framework/assets/zip_directory.h"
+#include "engine/io/zip_directory.h"
 
 namespace Velmora {
 namespace {
@@ -34,14 +34,14 @@ std::optional<std::string> ReadBuiltinScene(const std::string& name) {
     }
     auto package = Engine::MappedFile::Open(settings.packagePath);
     const std::string entryName = "assets/" + relative;
-    for (const auto& entry : GameFramework::AssetSystem::ReadZipCentralDirectory(package->Data(), package->Size())) {
+    for (const auto& entry : Engine::ReadZipCentralDirectory(package->Data(), package->Size())) {
         if (entry.name != entryName) continue;
         if (entry.method != 0 || entry.compressedSize != entry.uncompressedSize) {
             Engine::Debug::LogError("built-in scene " + entryName + " must be stored uncompressed in the package");
             return std::nullopt;
         }
         const uint64_t offset =
-            GameFramework::AssetSystem::ZipEntryDataOffset(package->Data(), package->Size(), entry.localHeaderOffset);
+            Engine::ZipEntryDataOffset(package->Data(), package->Size(), entry.localHeaderOffset);
         if (offset > package->Size() || entry.uncompressedSize > package->Size() - offset) return std::nullopt;
         return std::string(reinterpret_cast<const char*>(package->Data() + offset), entry.uncompressedSize);
     }

@@ -6,6 +6,8 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(fmt REQUIRED)
 find_package(CLI11 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(BZip2 REQUIRED)
 
 
 pkg_check_modules(VLM_LUA REQUIRED IMPORTED_TARGET lua5.4)
@@ -14,7 +16,8 @@ pkg_check_modules(VLM_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(VLM_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(VLM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(VLM_LZ4 REQUIRED IMPORTED_TARGET liblz4)
-# libzip via pkg-config: its CMake package also wants the zip tools, which tests do not need.
+# libzip (tools, tests and benchmarks only) via pkg-config: its CMake package also wants the zip
+# tools, which tests do not need.
 pkg_check_modules(VLM_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 add_library(velmora::lua ALIAS PkgConfig::VLM_LUA)

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/support/run_times.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/bundle_writer.h"
 #include "engine/core/threads.h"
@@ -26,13 +27,10 @@ struct Fixture {
     size_t bytes = 0;
 };
 Fixture* g_fixture = nullptr;
-double g_ourSeconds = 0, g_readSeconds = 0;
-int g_ourRuns = 0, g_readRuns = 0;
 double g_longestPoll = 0;
 
 void BM_AsyncBundles(benchmark::State& state) {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         std::vector<std::shared_ptr<Engine::AssetBundleCreateRequest>> opens;
         for (const auto& f : g_fixture->files) opens.push_back(Engine::AssetBundle::LoadFromFileAsync(f));
         std::vector<std::shared_ptr<Engine::AssetBundle>> bundles(opens.size());
@@ -59,8 +57,6 @@ void BM_AsyncBundles(benchmark::State& state) {
             // The frame loop's pace, shortened: the main thread only polls.
             std::this_thread::yield();
         }
-        g_ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_ourRuns;
         if (assets != static_cast<size_t>(kBundles * kAssets)) state.SkipWithError("assets missing");
     }
     Engine::WorkerPool::WaitIdle();
@@ -70,7 +66,6 @@ void BM_AsyncBundles(benchmark::State& state) {
 void BM_PlainRead(benchmark::State& state) {
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         size_t total = 0;
         for (const auto& f : g_fixture->files) {
             const int fd = ::open(f.c_str(), O_RDONLY);
@@ -78,8 +73,6 @@ void BM_PlainRead(benchmark::State& state) {
             while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) total += static_cast<size_t>(n);
             ::close(fd);
         }
-        g_readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_readRuns;
         benchmark::DoNotOptimize(total);
     }
 }
@@ -120,11 +113,13 @@ int main(int argc, char** argv) {
     }
     g_fixture = &fixture;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
-    if (g_ourRuns && g_readRuns) {
+    const double ourMs = times["BM_AsyncBundles/iterations:5/real_time"], readMs = times["BM_PlainRead/iterations:5/real_time"];
+    if (ourMs > 0 && readMs > 0) {
         const double mb = static_cast<double>(fixture.bytes) / (1024.0 * 1024.0);
-        const double ours = mb * g_ourRuns / g_ourSeconds, plain = mb * g_readRuns / g_readSeconds;
+        const double ours = mb * 1000 / ourMs, plain = mb * 1000 / readMs;
         std::printf("asynchronous bundle loads: %.1f MB/s, plain read(): %.1f MB/s, ratio %.2fx (required >= 0.50x); "
                     "longest main-thread poll %.2f ms\n",
                     ours, plain, ours / plain, g_longestPoll * 1000);

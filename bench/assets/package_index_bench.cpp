@@ -2,13 +2,13 @@
 // against libzip's zip_open + zip_name_locate on the same file, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include <zip.h>
 
+#include "bench/support/run_times.h"
 #include "framework/assets/android_asset_helper.h"
 #include "tools/pack/zip_writer.h"
 
@@ -23,8 +23,6 @@ struct Fixture {
     std::vector<std::string> full;      // archive names, for libzip
 };
 Fixture* g_fixture = nullptr;
-double g_ourSeconds = 0, g_zipSeconds = 0;
-int g_ourRuns = 0, g_zipRuns = 0;
 
 std::string Name(int i) {
     char buffer[64];
@@ -34,26 +32,20 @@ std::string Name(int i) {
 
 void BM_AndroidAssetHelper(benchmark::State& state) {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         GameFramework::AssetSystem::AndroidAssetHelper::Initialize(g_fixture->path);
         int found = 0;
         for (const auto& name : g_fixture->relative) found += GameFramework::AssetSystem::AndroidAssetHelper::FileExists(name);
-        g_ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_ourRuns;
         if (found != kLookups) state.SkipWithError("lookups failed");
     }
 }
 
 void BM_Libzip(benchmark::State& state) {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         int error = 0;
         zip_t* archive = zip_open(g_fixture->path.c_str(), ZIP_RDONLY, &error);
         int found = 0;
         for (const auto& name : g_fixture->full) found += zip_name_locate(archive, name.c_str(), 0) >= 0;
         zip_discard(archive);
-        g_zipSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_zipRuns;
         if (found != kLookups) state.SkipWithError("lookups failed");
     }
 }
@@ -79,10 +71,12 @@ int main(int argc, char** argv) {
     }
     g_fixture = &fixture;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
-    if (g_ourRuns && g_zipRuns) {
-        const double ours = g_ourSeconds / g_ourRuns * 1000, theirs = g_zipSeconds / g_zipRuns * 1000;
+    const double ours = times["BM_AndroidAssetHelper/iterations:5/real_time"],
+                 theirs = times["BM_Libzip/iterations:5/real_time"];  // ms per run
+    if (ours > 0 && theirs > 0) {
         std::printf("package reader: %.1f ms, libzip: %.1f ms, ratio %.2fx (required <= 1.00x)\n", ours, theirs, ours / theirs);
     }
     std::filesystem::remove(fixture.path);

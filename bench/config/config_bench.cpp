@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include "bench/support/run_times.h"
 #include "framework/config/configure_manager.h"
 #include "tests/framework/config/allocation_counter.h"
 
@@ -181,33 +182,21 @@ BENCHMARK(BM_ConfigureManagerFirstLoadAndReadAll)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainSimdjsonParseAndTouch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SecondPassOverCachedRecords)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.benchmark_name() == "BM_ConfigureManagerLoadAndReadAll") ours = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_ConfigureManagerFirstLoadAndReadAll") first = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_PlainSimdjsonParseAndTouch") anchor = run.GetAdjustedRealTime();
-        }
-    }
-    double ours = 0, first = 0, anchor = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("configuration: %d records, %.1f MB\n", kRecords, static_cast<double>(Json().size()) / 1e6);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.anchor > 0) {
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    const double ours = times["BM_ConfigureManagerLoadAndReadAll"], first = times["BM_ConfigureManagerFirstLoadAndReadAll"],
+                 anchor = times["BM_PlainSimdjsonParseAndTouch"];
+    if (anchor > 0) {
         std::printf("configuration load + read every member: %.1f ms vs plain simdjson parse + touch %.1f ms: "
                     "ratio %.2fx (goal <= 2x)\n",
-                    reporter.ours, reporter.anchor, reporter.ours / reporter.anchor);
-        if (reporter.first > 0)
-            std::printf("  first load (no tree to reuse): %.1f ms: ratio %.2fx\n", reporter.first,
-                        reporter.first / reporter.anchor);
+                    ours, anchor, ours / anchor);
+        if (first > 0)
+            std::printf("  first load (no tree to reuse): %.1f ms: ratio %.2fx\n", first, first / anchor);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/run_times.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 
@@ -48,27 +49,16 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 BENCHMARK(BM_FrameDispatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.benchmark_name() == "BM_FrameDispatch") ours = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_PlainVirtualLoop") anchor = run.GetAdjustedRealTime();
-        }
-    }
-    double ours = 0, anchor = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.anchor > 0)
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    const double ours = times["BM_FrameDispatch"], anchor = times["BM_PlainVirtualLoop"];
+    if (anchor > 0)
         std::printf("update dispatch, 10000 behaviours: %.1f us per frame vs plain virtual loop %.1f us: ratio %.2fx (goal <= 1.5x)\n",
-                    reporter.ours, reporter.anchor, reporter.ours / reporter.anchor);
+                    ours, anchor, ours / anchor);
     Engine::Runtime::Reset();
     return 0;
 }

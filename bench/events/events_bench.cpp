@@ -1,39 +1,18 @@
 // A synchronous event sent on a router to 1, 10 and 100 listeners, against a loop calling the
-// same listeners with the same message through a std::vector of pointers. A counting operator
-// new shows what sends and drains allocate per message.
+// same listeners with the same message through a std::vector of pointers. The counting operator
+// new of bench_support shows what sends and drains allocate per message.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
+#include "bench/support/run_times.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "framework/core/singleton.h"
 #include "framework/events/events.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free on purpose; GCC cannot see that they match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -100,22 +79,13 @@ BENCHMARK(BM_RouterSend)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(BM_VectorLoop)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(BM_RouterSendStandardEvent)->Arg(1)->Arg(10)->Arg(100);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 // Allocations per message after warm-up, for `count` messages.
 template <typename F>
 double AllocationsPerMessage(int count, F&& send) {
     send();  // warm-up: queues and tables reach their size
-    long before = g_allocations.load();
+    long before = VelmoraBench::AllocationCount();
     for (int i = 0; i < count; ++i) send();
-    return static_cast<double>(g_allocations.load() - before) / count;
+    return static_cast<double>(VelmoraBench::AllocationCount() - before) / count;
 }
 
 void ReportAllocations() {
@@ -152,13 +122,13 @@ void ReportAllocations() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     for (int n : {1, 10, 100}) {
         auto time = [&](const char* name) {
             char key[64];
             std::snprintf(key, sizeof key, "%s/%d", name, n);
-            return reporter.times[key];
+            return times[key];
         };
         double ours = time("BM_RouterSend");
         double anchor = time("BM_VectorLoop");

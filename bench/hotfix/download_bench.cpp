@@ -2,10 +2,10 @@
 // against the version file's MD5) against the curl tool fetching the same URLs one after another from the same loopback server, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "bench/support/run_times.h"
 #include "engine/web/web_request.h"
 #include "framework/hotfix/download_queue.h"
 #include "engine/crypto/digest.h"
@@ -22,8 +22,6 @@ struct Fixture {
 };
 
 Fixture* g_fixture = nullptr;
-double g_ourSeconds = 0, g_curlSeconds = 0;
-int g_ourRuns = 0, g_curlRuns = 0;
 
 void AddFiles(Fixture& f, int count, std::size_t size, const char* prefix) {
     std::string data(size, '\0');
@@ -39,7 +37,6 @@ void AddFiles(Fixture& f, int count, std::size_t size, const char* prefix) {
 
 void BM_UpdaterRequestPath(benchmark::State& state) {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         std::vector<Game::Hotfix::DownloadItem> items;
         for (const auto& [path, md5, size] : g_fixture->files) items.push_back({g_fixture->server->Url(path), size});
         Game::Hotfix::DownloadQueue queue(std::move(items));
@@ -52,21 +49,16 @@ void BM_UpdaterRequestPath(benchmark::State& state) {
                 return;
             }
         }
-        g_ourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_ourRuns;
     }
     state.SetBytesProcessed(state.iterations() * g_fixture->bytes);
 }
 
 void BM_CurlTool(benchmark::State& state) {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         if (VelmoraTest::Run(g_fixture->curlCommand) != 0) {
             state.SkipWithError("curl failed");
             return;
         }
-        g_curlSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_curlRuns;
     }
     state.SetBytesProcessed(state.iterations() * g_fixture->bytes);
 }
@@ -87,11 +79,14 @@ int main(int argc, char** argv) {
     g_fixture = &fixture;
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
-    if (g_ourRuns && g_curlRuns) {
+    const double ourMs = times["BM_UpdaterRequestPath/iterations:3/real_time"],
+                 curlMs = times["BM_CurlTool/iterations:3/real_time"];
+    if (ourMs > 0 && curlMs > 0) {
         const double mb = static_cast<double>(fixture.bytes) / (1024.0 * 1024.0);
-        const double ours = mb * g_ourRuns / g_ourSeconds, curl = mb * g_curlRuns / g_curlSeconds;
+        const double ours = mb * 1000 / ourMs, curl = mb * 1000 / curlMs;
         std::printf("updater request path: %.1f MB/s, curl tool: %.1f MB/s, ratio %.2fx (required >= 0.80x)\n", ours, curl,
                     ours / curl);
     }

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
+#include "bench/support/run_times.h"
 #include "engine/lua/lua.h"
 
 namespace {
@@ -182,31 +182,22 @@ BENCHMARK(BM_PropertyRead_PlainC);
 BENCHMARK(BM_CallLua_Bound);
 BENCHMARK(BM_CallLua_PlainC);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    VelmoraBench::RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     for (const char* figure : {"MethodCall", "PropertyRead", "CallLua"}) {
-        const double ours = reporter.times["BM_" + std::string(figure) + "_Bound"];
-        const double plain = reporter.times["BM_" + std::string(figure) + "_PlainC"];
+        const double ours = times["BM_" + std::string(figure) + "_Bound"];
+        const double plain = times["BM_" + std::string(figure) + "_PlainC"];
         if (plain > 0)
             std::printf("%-13s bound %.1f ns vs plain C API %.1f ns per call: ratio %.2fx (goal <= 1.3x)\n", figure,
                         ours / kCallsPerIteration, plain / kCallsPerIteration, ours / plain);
     }
-    const double lean = reporter.times["BM_MethodCall_LeanC"];
+    const double lean = times["BM_MethodCall_LeanC"];
     if (lean > 0)
         std::printf("MethodCall    against a methods-only plain class (__index = method table) %.1f ns: ratio %.2fx\n",
-                    lean / kCallsPerIteration, reporter.times["BM_MethodCall_Bound"] / lean);
+                    lean / kCallsPerIteration, times["BM_MethodCall_Bound"] / lean);
     return 0;
 }

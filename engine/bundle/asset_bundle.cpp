@@ -7,6 +7,7 @@
 #include "engine/io/ascii.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
+#include "engine/platform/package_path.h"
 
 namespace Engine {
 namespace {
@@ -128,20 +129,10 @@ void AssetBundle::SetPackageResolver(PackageResolver resolver) {
     r.resolver = std::move(resolver);
 }
 
-bool AssetBundle::SplitPackagePath(const std::string& path, std::string& package, std::string& entry) {
-    static const std::string kScheme = "jar:file://";
-    if (path.compare(0, kScheme.size(), kScheme) != 0) return false;
-    const auto bang = path.find("!/", kScheme.size());
-    if (bang == std::string::npos) return false;
-    package = path.substr(kScheme.size(), bang - kScheme.size());
-    entry = path.substr(bang + 2);
-    return true;
-}
-
 std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint64_t offset, std::atomic<float>* progress) {
     FileWindow window{path, 0, -1};
-    std::string package, entry;
-    if (SplitPackagePath(path, package, entry)) {
+    const auto split = SplitPackagePath(path);
+    if (split) {
         PackageResolver resolver;
         {
             auto& r = TheRegistry();
@@ -149,7 +140,7 @@ std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint
             resolver = r.resolver;
         }
         if (!resolver) throw IOError("no package reader is set up for '" + path + "'");
-        auto found = resolver(package, entry);
+        auto found = resolver(split->package, split->entry);
         if (!found) throw FileNotFoundError("package entry not found: '" + path + "'");
         window = *found;
     }
@@ -174,7 +165,7 @@ std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint
 
     auto bundle = std::shared_ptr<AssetBundle>(new AssetBundle());
     bundle->m_toc = ParseBundleToc(header, toc.data(), toc.size(), available);
-    bundle->m_name = BundleNameOf(entry.empty() ? path : entry);
+    bundle->m_name = BundleNameOf(!split || split->entry.empty() ? path : split->entry);
     bundle->m_path = path;
     bundle->m_offset = base;
     bundle->m_file = std::move(file);

@@ -98,8 +98,6 @@ public:
     static std::shared_ptr<AssetBundle> Open(const std::string& path, uint64_t offset = 0);
 
     static void SetPackageResolver(PackageResolver resolver);
-    // Splits "jar:file://<package>!/<entry>"; false for other paths.
-    static bool SplitPackagePath(const std::string& path, std::string& package, std::string& entry);
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
     // Frees the loaded assets that nothing outside the bundles references; returns how many.
     static size_t UnloadUnusedAssets();

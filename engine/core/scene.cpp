@@ -142,13 +142,7 @@ void SceneManager::DontDestroyOnLoad(SceneObject* object) {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     from->m_roots.erase(it);
     persistent.m_roots.push_back(std::move(owned));
-    std::vector<SceneObject*> stack{rootObject};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        o->m_scene = &persistent;
-        for (auto& child : o->m_children) stack.push_back(child.get());
-    }
+    rootObject->SetSceneOfSubtree(&persistent);
     rootObject->RefreshActive(true);
 }
 

@@ -144,6 +144,16 @@ void SceneObject::RemoveComponent(Component& component) {
     m_components.erase(it);
 }
 
+void SceneObject::SetSceneOfSubtree(Scene* scene) {
+    std::vector<SceneObject*> stack{this};  // no recursion: hierarchies may be deep
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->m_scene = scene;
+        for (auto& child : o->m_children) stack.push_back(child.get());
+    }
+}
+
 void SceneObject::BeginDestroy() {
     // Each object is disabled, then told it is going; parents before their children.
     const bool wasActive = m_activeInHierarchy;
@@ -255,13 +265,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pa
 
     SceneObject* raw = root.get();
     Scene* scene = parent ? parent->GetSceneObject()->m_scene : &SceneManager::GetActiveScene();
-    std::vector<SceneObject*> stack{raw};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        o->m_scene = scene;
-        for (auto& child : o->m_children) stack.push_back(child.get());
-    }
+    raw->SetSceneOfSubtree(scene);
     if (parent) {
         SceneObject* owner = parent->GetSceneObject();
         raw->m_parent = owner;

@@ -92,6 +92,8 @@ private:
     void DeactivateComponents();
     bool ParentActive() const;
     void BeginDestroy();
+    // This object and all below it now belong to `scene`.
+    void SetSceneOfSubtree(Scene* scene);
     template <typename F> void VisitSubtree(bool includeInactive, F&& visit) const {
         if (!includeInactive && !m_activeInHierarchy) return;
         VisitFrom(includeInactive, visit);

@@ -59,15 +59,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         newParent->m_children.push_back(std::move(owned));
     else
         scene->m_roots.push_back(std::move(owned));
-    if (scene != self->m_scene) {
-        std::vector<SceneObject*> stack{self};
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            o->m_scene = scene;
-            for (auto& child : o->m_children) stack.push_back(child.get());
-        }
-    }
+    if (scene != self->m_scene) self->SetSceneOfSubtree(scene);
 
     m_dirty = false;
     MarkDirty();

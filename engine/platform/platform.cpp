@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include "engine/platform/package_path.h"
+
 namespace Engine {
 namespace {
 PlatformSettings& Current() {
@@ -14,7 +16,7 @@ PlatformProfile Platform::Profile() { return Current().profile; }
 
 std::string Platform::StreamingAssetsPath() {
     const auto& s = Current();
-    if (s.profile == PlatformProfile::Package) return "jar:file://" + s.packagePath + "!/assets";
+    if (s.profile == PlatformProfile::Package) return MakePackagePath(s.packagePath, "assets");
     return s.assetsFolder;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/errors.h"
+#include "engine/text/utf8.h"
 
 namespace Engine {
 
@@ -21,13 +22,6 @@ std::string ErrorText(int code) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(code, message, sizeof message);
     return reinterpret_cast<const char*>(message);
-}
-
-std::size_t Utf8Length(unsigned char b) {
-    if (b >= 0xF0 && b < 0xF8) return 4;
-    if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
-    if (b >= 0xC0) return 2;
-    return 1;
 }
 }  // namespace
 
@@ -76,7 +70,7 @@ std::vector<RegexMatch> Regex::Matches(std::string_view subject) const {
             from = m->End();
         } else {
             if (m->End() >= subject.size()) break;
-            from = m->End() + Utf8Length(static_cast<unsigned char>(subject[m->End()]));
+            from = m->End() + Utf8::SequenceLength(static_cast<unsigned char>(subject[m->End()]));
         }
     }
     return out;

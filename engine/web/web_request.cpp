@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/platform/package_path.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
@@ -54,7 +55,7 @@ WebRequest WebRequest::Get(std::string url, WebRequestOptions options) {
         state->settings = box.settings;
         state->settingsGeneration = box.generation;
     }
-    if (IsPackageEntryUrl(state->url))
+    if (IsPackagePath(state->url))
         StartPackageEntryRead(state);
     else
         StartOnWebThread(state);

@@ -73,8 +73,7 @@ void FinishRequest(const std::shared_ptr<WebRequest::State>& state, WebRequestRe
 // The web thread (curl_worker.cpp): takes over a request and finishes it some time later.
 void StartOnWebThread(std::shared_ptr<WebRequest::State> state);
 void WakeWebThread();
-// The package reader (package_entry_reader.cpp): "jar:file://<zip>!/<entry>".
-bool IsPackageEntryUrl(const std::string& url);
+// The package reader (package_entry_reader.cpp): package paths (engine/platform/package_path.h).
 void StartPackageEntryRead(std::shared_ptr<WebRequest::State> state);
 
 }  // namespace Engine

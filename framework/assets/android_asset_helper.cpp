@@ -7,8 +7,8 @@
 #include "engine/core/errors.h"
 #include "engine/io/file_stream.h"
 #include "engine/io/mapped_file.h"
+#include "engine/io/zip_directory.h"
 #include "engine/platform/platform.h"
-#include "framework/assets/zip_directory.h"
 
 namespace GameFramework::AssetSystem {
 namespace {
@@ -201,9 +201,8 @@ void AndroidAssetHelper::Initialize(const std::string& packagePath) {
     fresh.s_streamingAssets.reserve(kept.size());
     for (size_t i : kept) {
         const auto& e = central[i];
-        const uint64_t dataOffset = ZipEntryDataOffset(data, size, e.localHeaderOffset);
-        if (dataOffset > size || e.uncompressedSize > size - dataOffset)
-            throw ZipArchiveError("Entry data lies outside the archive: " + e.name);
+        // Kept entries are stored: their stored bytes are the file.
+        const uint64_t dataOffset = static_cast<uint64_t>(ZipEntryData(data, size, e).data() - data);
         fresh.s_paths.push_back(std::move(keys[i]));
         fresh.s_streamingAssets.push_back({static_cast<int64_t>(e.uncompressedSize), static_cast<int64_t>(dataOffset), e.crc32});
     }

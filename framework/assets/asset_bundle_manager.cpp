@@ -283,15 +283,7 @@ std::shared_ptr<AssetBundleManifestVisitor> AssetBundleManager::Initialize(const
 std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundle(const std::string& rawName, bool InDependent) {
     const std::string name = Engine::AsciiLower(rawName);
     if (!InDependent && !m_AssetBundleManifest) throw Engine::Exception(kManifestNotInitialized);
-    std::shared_ptr<IAssetBundleVisitor> visitor;
-    if (InDependent) {
-        visitor = std::make_shared<AssetBundleIndependentVisitor>(GetEntity(name, false));
-    } else {
-        auto deps = DependencyEntities(name, false);
-        visitor = std::make_shared<AssetBundleWithDependesVisitor>(GetEntity(name, false), std::move(deps));
-    }
-    Track(visitor);
-    return visitor;
+    return NewTrackedVisitor(name, InDependent, false);
 }
 
 std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundleAsync(const std::string& rawName, bool InDependent) {
@@ -300,12 +292,16 @@ std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::LoadAssetBundleAsync(co
         Engine::Debug::LogError(kManifestNotInitialized);
         return nullptr;
     }
+    return NewTrackedVisitor(name, InDependent, true);
+}
+
+std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::NewTrackedVisitor(const std::string& name, bool InDependent, bool async) {
     std::shared_ptr<IAssetBundleVisitor> visitor;
     if (InDependent) {
-        visitor = std::make_shared<AssetBundleIndependentVisitor>(GetEntity(name, true));
+        visitor = std::make_shared<AssetBundleIndependentVisitor>(GetEntity(name, async));
     } else {
-        auto deps = DependencyEntities(name, true);
-        visitor = std::make_shared<AssetBundleWithDependesVisitor>(GetEntity(name, true), std::move(deps));
+        auto deps = DependencyEntities(name, async);  // looked up first, so their loads start first
+        visitor = std::make_shared<AssetBundleWithDependesVisitor>(GetEntity(name, async), std::move(deps));
     }
     Track(visitor);
     return visitor;

@@ -166,6 +166,7 @@ private:
     std::shared_ptr<AssetBundleEntity> GetEntity(const std::string& name, bool async);
     std::vector<std::shared_ptr<AssetBundleEntity>> DependencyEntities(const std::string& name, bool async);
     void Track(const std::shared_ptr<IAssetBundleVisitor>& visitor);
+    std::shared_ptr<IAssetBundleVisitor> NewTrackedVisitor(const std::string& name, bool InDependent, bool async);
     void OnNoReferenced(const std::string& name);
     bool ProvideScene(const std::string& name, Engine::Scene& scene);
 

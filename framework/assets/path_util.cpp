@@ -1,6 +1,7 @@
 #include "framework/assets/path_util.h"
 
 #include "engine/files/relative_path.h"
+#include "engine/platform/package_path.h"
 #include "engine/platform/platform.h"
 
 namespace GameFramework::AssetSystem {
@@ -9,7 +10,7 @@ std::string PathUtil::SaveDataPath() { return Engine::Platform::PersistentDataPa
 
 std::string PathUtil::AppContentPath() {
     if (Engine::Platform::Profile() == Engine::PlatformProfile::Package)
-        return "jar:file://" + Engine::Platform::ApplicationPackagePath() + "!/assets/";
+        return Engine::MakePackagePath(Engine::Platform::ApplicationPackagePath(), "assets/");
     if (Engine::Platform::PlatformCode() == "iOS") return Engine::Platform::DataPath() + "/Raw/";
     return Engine::Platform::StreamingAssetsPath() + "/";
 }

@@ -3,10 +3,10 @@
 #include <cstddef>
 
 #include "engine/core/errors.h"
-#include "framework/assets/zip_directory.h"
+#include "engine/io/zip_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace GameFramework::AssetSystem;
+    using namespace Engine;
     try {
         for (const auto& entry : ReadZipCentralDirectory(data, size)) {
             try {

@@ -5,6 +5,7 @@
 
 #include "engine/bundle/asset_bundle.h"
 #include "engine/core/errors.h"
+#include "engine/platform/package_path.h"
 #include "framework/assets/android_asset_helper.h"
 #include "framework/assets/asset_bundle_shell_header.h"
 
@@ -37,7 +38,7 @@ size_t List(const ListOptions& options, std::ostream& out) {
         const std::string absolute = fs::absolute(options.source).lexically_normal().string();
         AndroidAssetHelper::Initialize(absolute);
         files = AndroidAssetHelper::GetFiles(options.folder, options.pattern, options.recursive ? 1 : 0);
-        base = "jar:file://" + absolute + "!/assets/";
+        base = Engine::MakePackagePath(absolute, "assets/");
     } else {
         const fs::path root = fs::path(options.source) / fs::path(options.folder).relative_path();
         if (!fs::is_directory(root)) throw Engine::DirectoryNotFoundError("Could not find a part of the path '" + root.string() + "'");

@@ -170,12 +170,28 @@ TEST(WebPackage, ReadsAnEntryOfTheApplicationPackage) {
     TempDir dir;
     const auto package = (dir.Path() / "game.apk").string();
     ASSERT_EQ(VelmoraTest::Run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + package +
-                               "', 'w'); z.writestr(zipfile.ZipInfo('assets/ResVersion.json'), 'packaged')\""),
+                               "', 'w'); z.writestr(zipfile.ZipInfo('assets/ResVersion.json'), 'packaged'); "
+                               "z.writestr('assets/deflated.txt', 'squeezed ' * 50, zipfile.ZIP_DEFLATED); "
+                               "z.writestr('assets/bzip2.txt', 'sorted ' * 50, zipfile.ZIP_BZIP2); "
+                               "z.writestr('assets/empty.txt', '', zipfile.ZIP_DEFLATED)\""),
               0);
-    auto found = WebRequest::Get("jar:file://" + package + "!/assets/ResVersion.json");
-    found.Wait();
-    EXPECT_EQ(found.Result(), WebRequestResult::Success);
-    EXPECT_EQ(found.Text(), "packaged");
+    auto repeat = [](const std::string& piece) {
+        std::string text;
+        for (int i = 0; i < 50; ++i) text += piece;
+        return text;
+    };
+    const std::pair<std::string, std::string> entries[] = {
+        {"assets/ResVersion.json", "packaged"},
+        {"assets/deflated.txt", repeat("squeezed ")},
+        {"assets/bzip2.txt", repeat("sorted ")},
+        {"assets/empty.txt", ""},
+    };
+    for (const auto& [entry, text] : entries) {
+        auto found = WebRequest::Get("jar:file://" + package + "!/" + entry);
+        found.Wait();
+        EXPECT_EQ(found.Result(), WebRequestResult::Success) << entry << ": " << found.Error();
+        EXPECT_EQ(found.Text(), text) << entry;
+    }
 
     auto missing = WebRequest::Get("jar:file://" + package + "!/assets/none.json");
     missing.Wait();

@@ -3,14 +3,16 @@
 // records and extra fields. Read-only; every access is checked against the archive's size.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace GameFramework::AssetSystem {
+namespace Engine {
 
 struct ZipCentralEntry {
     std::string name;
-    uint16_t method = 0;
+    uint16_t flags = 0;   // general purpose bits; bit 0: encrypted
+    uint16_t method = 0;  // 0 stored, 8 deflated, ...
     uint32_t crc32 = 0;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
@@ -26,4 +28,8 @@ std::vector<ZipCentralEntry> ReadZipCentralDirectory(const uint8_t* data, size_t
 // "Local file header corrupt" when no local header is there.
 uint64_t ZipEntryDataOffset(const uint8_t* data, size_t size, uint64_t localHeaderOffset);
 
-}  // namespace GameFramework::AssetSystem
+// The entry's stored (possibly compressed) bytes, in place. Throws ZipArchiveError "Local file
+// header corrupt", or "Entry data lies outside the archive: <name>".
+std::span<const uint8_t> ZipEntryData(const uint8_t* data, size_t size, const ZipCentralEntry& entry);
+
+}  // namespace Engine

@@ -1,4 +1,4 @@
-#include "framework/assets/zip_directory.h"
+#include "engine/io/zip_directory.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,11 +6,8 @@
 #include "engine/core/errors.h"
 #include "engine/io/little_endian.h"
 
-namespace GameFramework::AssetSystem {
+namespace Engine {
 namespace {
-
-using Engine::EndOfStreamError;
-using Engine::ZipArchiveError;
 
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
@@ -27,15 +24,15 @@ struct Reader {
     }
     uint16_t U16(uint64_t pos) const {
         Need(pos, 2);
-        return Engine::LittleEndian::Get16(data + pos);
+        return LittleEndian::Get16(data + pos);
     }
     uint32_t U32(uint64_t pos) const {
         Need(pos, 4);
-        return Engine::LittleEndian::Get32(data + pos);
+        return LittleEndian::Get32(data + pos);
     }
     uint64_t U64(uint64_t pos) const {
         Need(pos, 8);
-        return Engine::LittleEndian::Get64(data + pos);
+        return LittleEndian::Get64(data + pos);
     }
 };
 
@@ -84,6 +81,7 @@ std::vector<ZipCentralEntry> ReadZipCentralDirectory(const uint8_t* data, size_t
         uint64_t pos = end.centralOffset;
         while (pos + 4 <= size && r.U32(pos) == kCentralSignature) {
             ZipCentralEntry e;
+            e.flags = r.U16(pos + 8);
             e.method = r.U16(pos + 10);
             e.crc32 = r.U32(pos + 16);
             e.compressedSize = r.U32(pos + 20);
@@ -147,4 +145,11 @@ uint64_t ZipEntryDataOffset(const uint8_t* data, size_t size, uint64_t localHead
     return localHeaderOffset + 30 + r.U16(localHeaderOffset + 26) + r.U16(localHeaderOffset + 28);
 }
 
-}  // namespace GameFramework::AssetSystem
+std::span<const uint8_t> ZipEntryData(const uint8_t* data, size_t size, const ZipCentralEntry& entry) {
+    const uint64_t offset = ZipEntryDataOffset(data, size, entry.localHeaderOffset);
+    if (offset > size || entry.compressedSize > size - offset)
+        throw ZipArchiveError("Entry data lies outside the archive: " + entry.name);
+    return {data + offset, static_cast<size_t>(entry.compressedSize)};
+}
+
+}  // namespace Engine

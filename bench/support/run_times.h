@@ -1,0 +1,31 @@
+#pragma once
+// A console reporter that also keeps each run's time, so main() can print every figure against
+// its anchor from the same process run. Header-only on purpose: using it links nothing else (in
+// particular not the counting operator new of bench_support).
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VelmoraBench {
+
+class RunTimes : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    // Adjusted real time per iteration of "BM_Name" or "BM_Name/arg", in the benchmark's unit;
+    // 0 when it did not run or failed.
+    double operator[](const std::string& name) const {
+        const auto it = m_times.find(name);
+        return it == m_times.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace VelmoraBench
