@@ -1,6 +1,7 @@
 #include "engine/bundle/asset.h"
 
 #include <mutex>
+#include <shared_mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,7 @@ struct TypeTable {
     TypeTable() {
         for (auto& info : BuiltinAssetTypes()) types[info.tag] = std::move(info);
     }
-    std::mutex mutex;
+    std::shared_mutex mutex;
     std::map<uint32_t, AssetTypeInfo> types;
 };
 
@@ -97,15 +98,16 @@ void AssetTypes::Register(AssetTypeInfo info) {
 }
 
 const AssetTypeInfo* AssetTypes::Find(uint32_t tag) {
+    // Every asset load asks, on workers and the main thread alike: readers share the lock.
     auto& table = Types();
-    std::lock_guard lock(table.mutex);
+    std::shared_lock lock(table.mutex);
     auto it = table.types.find(tag);
     return it == table.types.end() ? nullptr : &it->second;
 }
 
 const AssetTypeInfo* AssetTypes::FindByName(const std::string& name) {
     auto& table = Types();
-    std::lock_guard lock(table.mutex);
+    std::shared_lock lock(table.mutex);
     for (const auto& [tag, info] : table.types)
         if (info.name == name) return &info;
     return nullptr;
