@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 
@@ -16,7 +20,15 @@ namespace {
 class Pool {
 public:
     Pool() {
-        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+#ifdef __GLIBC__
+        // Workers allocate the asset buffers the main thread later frees. Keep freed memory for
+        // the next loads instead of handing it back to the system each time: otherwise fresh
+        // page faults, not reading or decompressing, set the pace of asynchronous loads.
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+#endif
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
         for (unsigned i = 0; i < count; ++i) m_threads.emplace_back([this] { Work(); });
     }
     ~Pool() {
