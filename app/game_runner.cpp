@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/builtin_scenes.h"
+#include "app/demo_scene.h"
 #include "app/window.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
@@ -29,6 +31,39 @@ namespace {
 int CannotStart(const std::string& why) {
     std::fprintf(stderr, "velmora: cannot start the game: %s\n", why.c_str());
     return 2;
+}
+
+void UseClock(const RunOptions& options) {
+    if (options.fixedStep > 0)
+        Engine::Runtime::UseSimulatedClock(options.fixedStep);
+    else
+        Engine::Runtime::UseRealClock();
+}
+
+// Runs frames until the game quits, the frame limit is reached or `failed` has a reason; on the
+// real clock the loop is paced at the target frame rate instead of spinning.
+int RunLoop(const RunOptions& options, Window* window, const std::function<std::string()>& failed) {
+    const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
+    int frames = 0;
+    while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
+        const auto begin = std::chrono::steady_clock::now();
+        Engine::Runtime::Step();
+        if (window) window->Pump();
+        ++frames;
+        if (const std::string why = failed(); !why.empty()) {
+            Engine::Runtime::Reset();
+            return CannotStart(why);
+        }
+        if (options.fixedStep <= 0) {
+            const auto spent = std::chrono::steady_clock::now() - begin;
+            if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+        }
+    }
+    Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" +
+                       (Engine::Runtime::QuitRequested() ? " (the game quit)" : " (frame limit)"));
+    Engine::Runtime::Reset();
+    Engine::WorkerPool::WaitIdle();
+    return 0;
 }
 
 }  // namespace
@@ -61,10 +96,7 @@ int RunGame(const RunOptions& options) {
         return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
     }
 
-    if (options.fixedStep > 0)
-        Engine::Runtime::UseSimulatedClock(options.fixedStep);
-    else
-        Engine::Runtime::UseRealClock();
+    UseClock(options);
     Engine::MainThread::BindToCurrentThread();
 
     if (!options.patchRoot.empty()) {
@@ -109,28 +141,17 @@ int RunGame(const RunOptions& options) {
         }
     }
 
-    const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
-    int frames = 0;
-    while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
-        const auto begin = std::chrono::steady_clock::now();
-        Engine::Runtime::Step();
-        if (window) window->Pump();
-        ++frames;
-        if (!GameFramework::GameRoot::StartupError().empty()) {
-            Engine::Runtime::Reset();
-            return CannotStart("start-up failed: " + GameFramework::GameRoot::StartupError());
-        }
-        // On the real clock, pace the loop at the target frame rate instead of spinning.
-        if (options.fixedStep <= 0) {
-            const auto spent = std::chrono::steady_clock::now() - begin;
-            if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
-        }
-    }
-    Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" +
-                       (Engine::Runtime::QuitRequested() ? " (the game quit)" : " (frame limit)"));
-    Engine::Runtime::Reset();
-    Engine::WorkerPool::WaitIdle();
-    return 0;
+    return RunLoop(options, window.get(), [] {
+        const std::string& error = GameFramework::GameRoot::StartupError();
+        return error.empty() ? std::string() : "start-up failed: " + error;
+    });
+}
+
+int RunDemo(const RunOptions& options) {
+    UseClock(options);
+    Engine::Debug::Log("velmora: running the engine demo scene");
+    BuildDemoScene();
+    return RunLoop(options, nullptr, [] { return std::string(); });
 }
 
 }  // namespace Velmora

@@ -23,5 +23,7 @@ struct RunOptions {
 
 // Returns the process exit status: 0 on a clean end, 2 when the game cannot start.
 int RunGame(const RunOptions& options);
+// Runs the engine-only demo scene (no package) on the same loop.
+int RunDemo(const RunOptions& options);
 
 }  // namespace Velmora

@@ -5,33 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/demo_scene.h"
 #include "app/game_runner.h"
-#include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "framework/app/script_classes.h"
 #include "engine/lua/lua_registry.h"
-
-namespace {
-
-int RunDemo(const Velmora::RunOptions& options) {
-    if (options.fixedStep > 0)
-        Engine::Runtime::UseSimulatedClock(options.fixedStep);
-    else
-        Engine::Runtime::UseRealClock();
-    Engine::Debug::Log("velmora: running the engine demo scene");
-    Velmora::BuildDemoScene();
-    int frames = 0;
-    while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
-        Engine::Runtime::Step();
-        ++frames;
-    }
-    Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames");
-    Engine::Runtime::Reset();
-    return 0;
-}
-
-}  // namespace
+#include "framework/app/script_classes.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"velmora: runs a Velmora game"};
@@ -66,7 +42,7 @@ int main(int argc, char** argv) {
         std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
         return 0;
     }
-    if (demo) return RunDemo(options);
+    if (demo) return Velmora::RunDemo(options);
     if (options.target.empty()) {
         std::fprintf(stderr, "velmora run: give an application package or folder, or --demo\n");
         return 2;

@@ -25,6 +25,7 @@ struct RoutineRecord {
     bool finished = false;
     bool stopped = false;
     bool executing = false;
+    bool counted = false;  // counted among its host's running routines
 };
 
 namespace detail {

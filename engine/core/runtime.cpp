@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/detail/guarded.h"
@@ -49,6 +50,9 @@ struct State {
     std::vector<Ref<Behaviour>> startQueue;
     std::vector<Ref<Object>> destroyQueue;
     std::vector<std::shared_ptr<RoutineRecord>> routines;
+    // How many running routines each host has, so that deactivating or destroying a behaviour
+    // without routines (nearly all of them) does not walk every routine.
+    std::unordered_map<const Behaviour*, uint32_t> hosted;
     std::vector<Service> services;
     int nextServiceToken = 1;
     std::vector<std::function<void()>> resetHooks;
@@ -153,7 +157,16 @@ void WalkLive(const char* handler, F&& call) {
     CompactLive();
 }
 
+// The record no longer runs on its host.
+void LeaveHost(RoutineRecord& r) {
+    if (!r.counted) return;
+    r.counted = false;
+    auto& hosted = S().hosted;
+    if (auto it = hosted.find(r.host); it != hosted.end() && --it->second == 0) hosted.erase(it);
+}
+
 void FinishRecord(const std::shared_ptr<RoutineRecord>& r) {
+    LeaveHost(*r);
     r->wait = RoutineWait::Finished;
     if (r->handle) {
         r->handle.destroy();
@@ -178,6 +191,7 @@ void FinishRecord(const std::shared_ptr<RoutineRecord>& r) {
 void StopRecord(const std::shared_ptr<RoutineRecord>& r) {
     if (r->finished || r->stopped) return;
     r->stopped = true;
+    LeaveHost(*r);
     r->awaiting.reset();
     if (!r->executing && r->handle) {
         auto handle = r->handle;
@@ -240,6 +254,10 @@ std::shared_ptr<RoutineRecord> StartRecord(Behaviour* host, Routine::Handle hand
     auto r = std::make_shared<RoutineRecord>();
     r->handle = handle;
     r->host = host;
+    if (host) {
+        ++S().hosted[host];
+        r->counted = true;
+    }
     handle.promise().record = r.get();
     S().routines.push_back(r);
     ResumeRecord(r);
@@ -415,6 +433,7 @@ void Runtime::Reset() {
     for (auto& hook : s.resetHooks) hook();
     for (auto& r : std::vector(s.routines)) StopRecord(r);
     s.routines.clear();
+    s.hosted.clear();
     SceneManager::ResetAll();
     RunDestroys();
     s.startQueue.clear();
@@ -483,6 +502,7 @@ void Runtime::StopRoutine(const RoutineHandle& handle) {
 }
 
 void Runtime::StopRoutines(Behaviour& host) {
+    if (!S().hosted.count(&host)) return;
     for (auto& r : std::vector(S().routines))
         if (r->host == &host) StopRecord(r);
 }

@@ -182,6 +182,15 @@ lua_State* LuaRef::Unavailable(const char* what) const {
     throw ObjectDisposedError(std::string(what) + ": the Lua environment is closed");
 }
 
+bool LuaValue::IsInteger() const {
+    lua_State* L = State();
+    if (!L) return false;
+    Push(L);
+    const bool integer = lua_isinteger(L, -1);
+    lua_pop(L, 1);
+    return integer;
+}
+
 std::string LuaValue::TypeName() const {
     lua_State* L = State();
     if (!L) return "nil";

@@ -63,6 +63,8 @@ public:
     template <typename T> bool Is() const;
     template <typename T> T As() const;  // throws InvalidCastError when it does not convert
     std::string TypeName() const;
+    // A Lua integer (not a float, even one with an integral value).
+    bool IsInteger() const;
 };
 
 class LuaFunction;

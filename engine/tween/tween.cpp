@@ -139,8 +139,13 @@ void Advance(TweenState& s) {
 
 void UpdateAll() {
     auto& all = All();
-    auto batch = all.live;  // tweens made by callbacks start next time round
-    for (auto& s : batch) Advance(*s);
+    // Tweens made by callbacks are appended and start next time round; nothing is erased
+    // until the walk is over.
+    const std::size_t count = all.live.size();
+    for (std::size_t i = 0; i < count && i < all.live.size(); ++i) {
+        std::shared_ptr<TweenState> keep = all.live[i];
+        Advance(*keep);
+    }
     std::erase_if(all.live, [](const auto& s) { return s->killed; });
 }
 

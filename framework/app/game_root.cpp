@@ -52,8 +52,7 @@ void UseAssetSources() {
     LuaRuntimeSystem::LuaManager::SetScriptSource(std::make_shared<LuaRuntimeSystem::AssetScriptSource>());
     ConfigureSystem::ConfigureManager::SetTextAssetSource(
         [](const std::string& assetName, const std::string& bundleName, const ConfigureSystem::ConfigureManager::TextConsumer& use) {
-            auto visitor = AssetManager::GetInstance().GetObjectVisitor<Engine::TextAsset>(assetName, bundleName);
-            std::shared_ptr<Engine::TextAsset> text = visitor && visitor->IsLoaded() ? visitor->CreateAssetInstance(true) : nullptr;
+            auto text = AssetManager::GetInstance().LoadTextAsset(assetName, bundleName);
             if (!text) return false;
             const auto& bytes = text->Bytes();
             use(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -172,6 +172,12 @@ public:
     std::shared_ptr<AssetVisitor<T>> LoadAssetAsync(const std::string& assetName, const std::string& assetBundleName) {
         return std::make_shared<AssetVisitor<T>>(Prototype(AssetTypeName<T>(), AssetTypeTag<T>(), assetBundleName, assetName, true));
     }
+    // A text asset loaded now (scripts, configuration), or null when the bundle has none. The
+    // prototype is released again unless somebody else holds it.
+    std::shared_ptr<Engine::TextAsset> LoadTextAsset(const std::string& assetName, const std::string& assetBundleName) {
+        auto visitor = GetObjectVisitor<Engine::TextAsset>(assetName, assetBundleName);
+        return visitor->IsLoaded() ? visitor->CreateAssetInstance(true) : nullptr;
+    }
     std::shared_ptr<AssetVisitor<Engine::SceneObjectTemplate>> GetSceneObjectVisitor(const std::string& assetName,
                                                                                     const std::string& assetBundleName) {
         return GetObjectVisitor<Engine::SceneObjectTemplate>(assetName, assetBundleName);

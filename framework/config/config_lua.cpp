@@ -55,20 +55,11 @@ CfgTarget TargetOf(const LuaValue& data) {
     return {};
 }
 
-bool IsInteger(const LuaValue& value) {
-    lua_State* L = value.State();
-    if (!L) return false;
-    value.Push(L);
-    const bool integer = lua_isinteger(L, -1);
-    lua_pop(L, 1);
-    return integer;
-}
-
 // Keys as the script passed them; text stays alive in `text` for the call.
 CfgKey KeyOf(const LuaValue& key, std::string& text) {
     switch (key.Type()) {
     case LUA_TNUMBER:
-        if (IsInteger(key)) return key.As<int64_t>();
+        if (key.IsInteger()) return key.As<int64_t>();
         return key.As<double>();
     case LUA_TSTRING: text = key.As<std::string>(); return std::string_view(text);
     default: throw Engine::InvalidCastError("A configuration key must be a number or a string, got " + key.TypeName());

@@ -13,9 +13,7 @@ std::shared_ptr<void> AssetScriptSource::KeepBundle(const std::string& bundleNam
 }
 
 std::optional<std::string> AssetScriptSource::ReadText(const std::string& assetName, const std::string& bundleName) {
-    auto visitor = AssetManager::GetInstance().GetObjectVisitor<Engine::TextAsset>(assetName, bundleName);
-    if (!visitor || !visitor->IsLoaded()) return std::nullopt;
-    std::shared_ptr<Engine::TextAsset> text = visitor->CreateAssetInstance(true);
+    auto text = AssetManager::GetInstance().LoadTextAsset(assetName, bundleName);
     if (!text) return std::nullopt;
     return text->Text();
 }

@@ -11,15 +11,6 @@ namespace {
 using Engine::LuaTable;
 using Engine::LuaValue;
 
-bool IsInteger(const LuaValue& value) {
-    lua_State* L = value.State();
-    if (!L) return false;
-    value.Push(L);
-    const bool integer = lua_isinteger(L, -1);
-    lua_pop(L, 1);
-    return integer;
-}
-
 class FromLua {
 public:
     std::shared_ptr<SaveTable> Table(const LuaTable& table) {
@@ -28,7 +19,7 @@ public:
         table.ForEach([&](const LuaValue& key, const LuaValue& value) {
             std::optional<SaveKey> saveKey;
             if (key.Type() == LUA_TSTRING) saveKey = key.As<std::string>();
-            else if (key.Type() == LUA_TNUMBER && IsInteger(key)) saveKey = key.As<int64_t>();
+            else if (key.Type() == LUA_TNUMBER && key.IsInteger()) saveKey = key.As<int64_t>();
             if (!saveKey) return;  // float, boolean and table keys are not saved
             if (value.Type() == LUA_TFUNCTION) return;
             result->Set(std::move(*saveKey), Value(value));
@@ -41,7 +32,7 @@ public:
         switch (value.Type()) {
         case LUA_TNIL: return SaveValue();
         case LUA_TBOOLEAN: return value.As<bool>();
-        case LUA_TNUMBER: return IsInteger(value) ? SaveValue(value.As<int64_t>()) : SaveValue(value.As<double>());
+        case LUA_TNUMBER: return value.IsInteger() ? SaveValue(value.As<int64_t>()) : SaveValue(value.As<double>());
         case LUA_TSTRING: return value.As<std::string>();
         case LUA_TTABLE: return Table(value.As<LuaTable>());
         default: throw Engine::FormatError("A save file cannot hold a value of type " + value.TypeName());
