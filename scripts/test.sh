@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${VELMORA_JOBS:-$(nproc)}
 for preset in ${VELMORA_PRESETS:-release asan}; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" -DVELMORA_WERROR=ON >/dev/null
