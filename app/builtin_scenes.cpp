@@ -14,7 +14,8 @@
 namespace Velmora {
 namespace {
 
-bool SafeSceneName(const std::string& name) {
+// A plain file name: nothing that could leave the "bin" folder.
+bool SafeFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of("/\\:") == std::string::npos;
 }
@@ -22,8 +23,13 @@ bool SafeSceneName(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> ReadBuiltinScene(const std::string& name) {
-    if (!SafeSceneName(name)) return std::nullopt;
-    const std::string relative = "bin/" + name + ".scene.json";
+    if (!SafeFileName(name)) return std::nullopt;
+    return ReadBuiltinFile(name + ".scene.json");
+}
+
+std::optional<std::string> ReadBuiltinFile(const std::string& name) {
+    if (!SafeFileName(name)) return std::nullopt;
+    const std::string relative = "bin/" + name;
     const auto& settings = Engine::Platform::Settings();
     if (settings.profile == Engine::PlatformProfile::Folder) {
         std::ifstream in(std::filesystem::path(settings.assetsFolder) / relative, std::ios::binary);

@@ -6,6 +6,9 @@
 
 namespace Velmora {
 
+// A file of the application's own data ("bin/<name>" in the packaged assets), or nothing.
+// Throws ZipArchiveError for a damaged package.
+std::optional<std::string> ReadBuiltinFile(const std::string& name);
 // The description text of a built-in scene, or nothing. Throws ZipArchiveError for a damaged
 // package.
 std::optional<std::string> ReadBuiltinScene(const std::string& name);

@@ -1,10 +1,15 @@
 #include "app/game_runner.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/builtin_scenes.h"
 #include "app/demo_scene.h"
@@ -16,6 +21,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/threads.h"
+#include "engine/core/time.h"
 #include "engine/files/file_io.h"
 #include "engine/platform/platform.h"
 #include "engine/web/web_request.h"
@@ -28,47 +34,135 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int CannotStart(const std::string& why) {
-    std::fprintf(stderr, "velmora: cannot start the game: %s\n", why.c_str());
-    return 2;
+// The runner's own last word: one line on standard error, whatever the log's console setting.
+int Finish(int status, const std::string& line) {
+    std::fprintf(stderr, "velmora: %s\n", line.c_str());
+    return status;
 }
+
+int CannotStart(const std::string& why) { return Finish(kExitCannotStart, "cannot start the game: " + why); }
 
 void UseClock(const RunOptions& options) {
-    if (options.fixedStep > 0)
+    if (options.fixedStep > 0) {
         Engine::Runtime::UseSimulatedClock(options.fixedStep);
-    else
+        // Reproducible runs: background work completes at fixed frames, not when it happens to.
+        Engine::BackgroundWork::SetLockstep(true);
+    } else {
         Engine::Runtime::UseRealClock();
+    }
 }
 
-// Runs frames until the game quits, the frame limit is reached or `failed` has a reason; on the
+// Log lines start with the number of the frame that wrote them (the runner's --log-frames).
+class FramePrefix {
+public:
+    explicit FramePrefix(bool on) : m_on(on) {
+        if (!m_on) return;
+        m_service = Engine::Runtime::AddService(Engine::FramePhase::Input, [this] { m_frame.store(Engine::Time::FrameCount()); });
+        Engine::Debug::SetConsolePrefix([this] { return "[frame " + std::to_string(m_frame.load()) + "] "; });
+    }
+    ~FramePrefix() {
+        if (!m_on) return;
+        Engine::Debug::SetConsolePrefix({});
+        Engine::Runtime::RemoveService(m_service);
+    }
+    FramePrefix(const FramePrefix&) = delete;
+    FramePrefix& operator=(const FramePrefix&) = delete;
+
+private:
+    bool m_on;
+    int m_service = 0;
+    std::atomic<int64_t> m_frame{0};  // read by whichever thread logs
+};
+
+// Counts the errors logged while it is armed (--fail-on-error).
+class ErrorWatch {
+public:
+    ErrorWatch() {
+        m_token = Engine::Debug::AddLogListener([this](const std::string& message, const std::string&, Engine::LogType type) {
+            if (type != Engine::LogType::Error || !m_armed.load()) return;
+            std::lock_guard lock(m_mutex);
+            if (m_count++ == 0) m_first = message.substr(0, message.find('\n'));
+        });
+    }
+    ~ErrorWatch() { Engine::Debug::RemoveLogListener(m_token); }
+    void Arm() { m_armed.store(true); }
+    std::optional<std::string> Summary() const {
+        std::lock_guard lock(m_mutex);
+        if (m_count == 0) return std::nullopt;
+        return std::to_string(m_count) + (m_count == 1 ? " error" : " errors") + " logged while the game ran; the first: " + m_first;
+    }
+
+private:
+    int m_token = 0;
+    std::atomic<bool> m_armed{false};
+    mutable std::mutex m_mutex;
+    std::size_t m_count = 0;
+    std::string m_first;
+};
+
+struct LoopHooks {
+    // A reason to stop now: the exit status and its line.
+    std::function<std::optional<std::pair<int, std::string>>()> failed = [] { return std::nullopt; };
+    // Whether the game is running (a frame limit before that is a failure).
+    std::function<bool()> started = [] { return true; };
+};
+
+// Runs frames until the game quits, the frame limit is reached or a hook fails the run; on the
 // real clock the loop is paced at the target frame rate instead of spinning.
-int RunLoop(const RunOptions& options, Window* window, const std::function<std::string()>& failed) {
+int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks) {
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
+    ErrorWatch errors;
+    errors.Arm();
     int frames = 0;
+    std::optional<std::pair<int, std::string>> failure;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
         if (window) window->Pump();
         ++frames;
-        if (const std::string why = failed(); !why.empty()) {
-            Engine::Runtime::Reset();
-            return CannotStart(why);
-        }
+        if ((failure = hooks.failed())) break;
         if (options.fixedStep <= 0) {
             const auto spent = std::chrono::steady_clock::now() - begin;
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
         }
     }
-    Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" +
-                       (Engine::Runtime::QuitRequested() ? " (the game quit)" : " (frame limit)"));
+    const bool quit = Engine::Runtime::QuitRequested();
+    if (!failure)
+        Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" + (quit ? " (the game quit)" : " (frame limit)"));
     Engine::Runtime::Reset();
     Engine::WorkerPool::WaitIdle();
-    return 0;
+    if (failure) return Finish(failure->first, failure->second);
+    if (!quit && !hooks.started())
+        return Finish(kExitNotStarted, "the frame limit (" + std::to_string(options.frames) + " frames) came before the game started");
+    if (options.failOnError)
+        if (auto summary = errors.Summary()) return Finish(kExitErrorsLogged, *summary);
+    return kExitClean;
+}
+
+int StatusOf(GameFramework::StartupStage stage) {
+    switch (stage) {
+        case GameFramework::StartupStage::Managers: return kExitCannotStart;
+        case GameFramework::StartupStage::Scripts: return kExitScriptError;
+        case GameFramework::StartupStage::MissingModule: return kExitMissingModule;
+        case GameFramework::StartupStage::GameStart: return kExitGameStartFailed;
+    }
+    return kExitCannotStart;
+}
+
+// The application identifier the package declares in "bin/app.json" ({"bundleId": "..."}).
+std::optional<std::string> PackagedBundleId() {
+    const auto text = ReadBuiltinFile("app.json");
+    if (!text) return std::nullopt;
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (!json.is_object() || !json.contains("bundleId") || !json["bundleId"].is_string())
+        throw Engine::FormatError("bin/app.json: expected {\"bundleId\": \"<id>\"}");
+    return json["bundleId"].get<std::string>();
 }
 
 }  // namespace
 
 int RunGame(const RunOptions& options) {
+    FramePrefix prefix(options.logFrames);
     std::error_code ec;
     const fs::path target = fs::absolute(options.target, ec);
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
@@ -82,19 +176,32 @@ int RunGame(const RunOptions& options) {
         settings.packagePath = target.string();
     }
     settings.dataFolder = options.dataFolder.empty() ? target.parent_path().string() : fs::absolute(options.dataFolder).string();
-    settings.writableDataFolder = options.writableFolder.empty() ? (fs::current_path() / "velmora-data").string()
-                                                                 : fs::absolute(options.writableFolder).string();
     settings.version = options.version;
-    settings.bundleId = options.bundleId;
-    fs::create_directories(settings.writableDataFolder, ec);
-    if (ec) return CannotStart("cannot create the writable data folder " + settings.writableDataFolder + ": " + ec.message());
-    Engine::Platform::Configure(settings);
+    Engine::Platform::Configure(settings);  // the package is readable from here on
 
     try {
+        if (!options.bundleId.empty())
+            settings.bundleId = options.bundleId;
+        else if (auto id = PackagedBundleId())
+            settings.bundleId = *id;
         if (!ReadBuiltinScene("Main")) return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
     } catch (const std::exception& e) {
         return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
     }
+    if (!Engine::Platform::IsValidBundleId(settings.bundleId))
+        return CannotStart("the bundle id \"" + settings.bundleId + "\" is not a valid application identifier");
+
+    if (!options.writableFolder.empty()) {
+        settings.writableDataFolder = fs::absolute(options.writableFolder).string();
+    } else {
+        // One folder per game, as a phone gives each application its own.
+        const std::string home = Engine::Platform::UserDataHome();
+        if (home.empty()) return CannotStart("no user data folder (set XDG_DATA_HOME or HOME, or give --writable)");
+        settings.writableDataFolder = (fs::path(home) / "velmora" / settings.bundleId).string();
+    }
+    fs::create_directories(settings.writableDataFolder, ec);
+    if (ec) return CannotStart("cannot create the writable data folder " + settings.writableDataFolder + ": " + ec.message());
+    Engine::Platform::Configure(settings);
 
     UseClock(options);
     Engine::MainThread::BindToCurrentThread();
@@ -141,17 +248,23 @@ int RunGame(const RunOptions& options) {
         }
     }
 
-    return RunLoop(options, window.get(), [] {
-        const std::string& error = GameFramework::GameRoot::StartupError();
-        return error.empty() ? std::string() : "start-up failed: " + error;
-    });
+    LoopHooks hooks;
+    hooks.failed = []() -> std::optional<std::pair<int, std::string>> {
+        const auto& failure = GameFramework::GameRoot::StartupFailed();
+        if (!failure) return std::nullopt;
+        const int status = StatusOf(failure->stage);
+        return std::pair{status, (status == kExitCannotStart ? "cannot start the game: " : "the game failed to start: ") + failure->reason};
+    };
+    hooks.started = [] { return GameFramework::GameRoot::GameStarted(); };
+    return RunLoop(options, window.get(), hooks);
 }
 
 int RunDemo(const RunOptions& options) {
+    FramePrefix prefix(options.logFrames);
     UseClock(options);
     Engine::Debug::Log("velmora: running the engine demo scene");
     BuildDemoScene();
-    return RunLoop(options, nullptr, [] { return std::string(); });
+    return RunLoop(options, nullptr, LoopHooks{});
 }
 
 }  // namespace Velmora

@@ -6,10 +6,22 @@
 
 namespace Velmora {
 
+// The runner's exit statuses (docs/runner.md): a game team's CI tells the failures apart by them.
+enum ExitStatus : int {
+    kExitClean = 0,           // the game quit, or the frame limit came after the game started
+    kExitCannotStart = 2,     // no target, damaged package, no "Main" scene or root, a manager failed
+    kExitScriptError = 3,     // the entry module (or a module it requires) failed to compile or run
+    kExitMissingModule = 4,   // a required script module does not exist
+    kExitGameStartFailed = 5, // Game.Start raised an error, or the scripts define no Game.Start
+    kExitNotStarted = 6,      // the frame limit came before the game started
+    kExitErrorsLogged = 7,    // --fail-on-error: errors were logged once the game was running
+    kExitUsage = 64,          // the command line is wrong
+};
+
 struct RunOptions {
     std::string target;          // an application package (.apk) or a packaged assets folder
     std::string dataFolder;      // read-only data folder (default: beside the target)
-    std::string writableFolder;  // the app's writable data folder
+    std::string writableFolder;  // the app's writable data folder (default: one per bundle id)
     int frames = 0;              // 0: until the game quits
     double fixedStep = 0;        // 0: the real clock
     bool window = false;
@@ -18,10 +30,12 @@ struct RunOptions {
     std::string caBundle;        // extra trusted certificates (PEM)
     bool acceptUpdate = false;   // take a resource update without asking (no update screen yet)
     std::string version = "1.0.0";
-    std::string bundleId = "com.velmora.sample";
+    std::string bundleId;        // empty: the package's own ("bin/app.json")
+    bool failOnError = false;    // an error logged once the game runs fails the run
+    bool logFrames = false;      // every log line starts with its frame number
 };
 
-// Returns the process exit status: 0 on a clean end, 2 when the game cannot start.
+// Returns the process exit status (ExitStatus).
 int RunGame(const RunOptions& options);
 // Runs the engine-only demo scene (no package) on the same loop.
 int RunDemo(const RunOptions& options);

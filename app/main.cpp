@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     run->add_option("target", options.target, "the application package (.apk) or the packaged assets folder");
     run->add_flag("--demo", demo, "run the built-in engine demo scene instead of a game");
     run->add_option("--data", options.dataFolder, "the read-only data folder (default: the target's folder)");
-    run->add_option("--writable", options.writableFolder, "the writable data folder (default: ./velmora-data)");
+    run->add_option("--writable", options.writableFolder,
+                    "the writable data folder (default: $XDG_DATA_HOME/velmora/<bundle id>, else ~/.local/share/velmora/<bundle id>)");
     run->add_option("--patch-root", options.patchRoot,
                     "check this patch server root for a resource update first (https, or http to loopback)");
     run->add_flag("--accept-update", options.acceptUpdate, "install an offered resource update (otherwise declined)");
@@ -26,16 +27,23 @@ int main(int argc, char** argv) {
     run->add_option("--ca-bundle", options.caBundle, "extra trusted certificates (PEM) for the patch server");
     run->add_option("--version-name", options.version, "the application version the platform reports")
         ->capture_default_str();
-    run->add_option("--bundle-id", options.bundleId, "the application identifier")->capture_default_str();
+    run->add_option("--bundle-id", options.bundleId, "the application identifier (default: the package's bin/app.json)");
     run->add_flag("--window", options.window, "show a desktop window (closing it quits the game)");
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
-    run->add_option("--fixed-step", options.fixedStep, "advance every frame by exactly this many seconds")
+    run->add_option("--fixed-step", options.fixedStep,
+                    "advance every frame by exactly this many seconds; background work completes at fixed frames")
         ->check(CLI::NonNegativeNumber);
+    run->add_flag("--fail-on-error", options.failOnError, "fail the run (exit 7) when an error is logged once the game runs");
+    run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
     std::string annotationsFolder;
     auto* annotations = app.add_subcommand("lua-annotations", "write Lua language-server annotation files for every bound class");
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : Velmora::kExitUsage;  // --help is not a failure
+    }
     if (*annotations) {
         GameFramework::RegisterScriptClasses();
         auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
@@ -45,7 +53,7 @@ int main(int argc, char** argv) {
     if (demo) return Velmora::RunDemo(options);
     if (options.target.empty()) {
         std::fprintf(stderr, "velmora run: give an application package or folder, or --demo\n");
-        return 2;
+        return Velmora::kExitUsage;
     }
     return Velmora::RunGame(options);
 }

@@ -54,6 +54,7 @@ std::shared_ptr<AssetBundle> AssetBundleCreateRequest::GetAssetBundle() {
 }
 
 void AssetBundleCreateRequest::Complete() {
+    BackgroundWork::Settle();  // an open still held for the next frame starts now
     std::unique_lock lock(m_mutex);
     m_cv.wait(lock, [this] { return m_done.load(); });
 }
@@ -114,6 +115,7 @@ const std::vector<std::shared_ptr<Asset>>& AssetBundleRequest::GetAllAssets() {
 }
 
 void AssetBundleRequest::Complete() {
+    BackgroundWork::Settle();  // a load still held for the next frame starts now
     {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return m_workerDone.load(); });

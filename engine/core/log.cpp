@@ -12,6 +12,7 @@ struct LogState {
     std::vector<std::pair<int, Debug::Listener>> listeners;
     int nextToken = 1;
     bool console = true;
+    std::function<std::string()> prefix;
 };
 
 LogState& State() {
@@ -38,21 +39,29 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
     auto& state = State();
     std::vector<Listener> listeners;
     bool console;
+    std::function<std::string()> prefix;
     {
         std::lock_guard lock(state.mutex);
         console = state.console;
+        prefix = state.prefix;
         listeners.reserve(state.listeners.size());
         for (auto& [token, listener] : state.listeners) listeners.push_back(listener);
     }
     if (console) {
         static const char* const tags[] = {"[log]", "[warning]", "[error]"};
-        std::string line = fmt::format("{} {}\n", tags[static_cast<int>(type)], message);
+        std::string line = fmt::format("{}{} {}\n", prefix ? prefix() : std::string(), tags[static_cast<int>(type)], message);
         if (!stackTrace.empty()) line += fmt::format("{}\n", stackTrace);
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (listeners.empty()) return;
     const std::string text(message), trace(stackTrace);
     for (auto& listener : listeners) listener(text, trace, type);
+}
+
+void Debug::SetConsolePrefix(std::function<std::string()> prefix) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.prefix = std::move(prefix);
 }
 
 int Debug::AddLogListener(Listener listener) {

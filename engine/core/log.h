@@ -31,6 +31,9 @@ public:
 
     // Standard error output on or off (tests that check log lines capture them by listener).
     static void SetConsoleOutput(bool enabled);
+    // Text put before every console line (the runner's frame numbers); empty function: none.
+    // Called on the thread that logs.
+    static void SetConsolePrefix(std::function<std::string()> prefix);
     static const char* TypeName(LogType type);
 };
 

@@ -395,7 +395,8 @@ void Runtime::Step() {
     Time::s_deltaTime = Time::s_unscaledDeltaTime * Time::s_timeScale;
     Time::s_gameTime += Time::s_deltaTime;
     RunServices(FramePhase::Input);
-    // 2. messages from other threads
+    // 2. background work due now (lockstep), then messages from other threads
+    BackgroundWork::Settle();
     MainThread::Deliver();
     // 3.-4. start, update
     RunStarts();

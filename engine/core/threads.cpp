@@ -1,6 +1,7 @@
 #include "engine/core/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -90,6 +91,32 @@ Pool& ThePool() {
     return pool;
 }
 
+struct Lockstep {
+    std::atomic<bool> on{false};
+    bool settling = false;  // main thread only
+    std::vector<std::function<void()>> held;  // main thread only
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::size_t tickets = 0;
+};
+
+Lockstep& TheLockstep() {
+    static Lockstep lockstep;
+    return lockstep;
+}
+
+void WaitForTickets() {
+    auto& l = TheLockstep();
+    std::unique_lock lock(l.mutex);
+    l.idle.wait(lock, [&] { return l.tickets == 0; });
+}
+
+bool TicketsOut() {
+    auto& l = TheLockstep();
+    std::lock_guard lock(l.mutex);
+    return l.tickets != 0;
+}
+
 struct Mailbox {
     std::mutex mutex;
     std::vector<std::function<void()>> messages;
@@ -104,8 +131,68 @@ Mailbox& TheMailbox() {
 
 }  // namespace
 
-void WorkerPool::Run(std::function<void()> job) { ThePool().Run(std::move(job)); }
-void WorkerPool::WaitIdle() { ThePool().WaitIdle(); }
+void WorkerPool::Run(std::function<void()> job) {
+    BackgroundWork::Start([job = std::move(job)]() mutable { ThePool().Run(std::move(job)); });
+}
+
+void WorkerPool::WaitIdle() {
+    if (MainThread::IsMainThread()) BackgroundWork::Settle();
+    ThePool().WaitIdle();
+}
+
+void BackgroundWork::SetLockstep(bool on) {
+    if (on) MainThread::BindToCurrentThread();  // only the main thread's hand-overs are held
+    if (!on) Settle();                          // nothing stays held once lockstep is off
+    TheLockstep().on.store(on);
+}
+
+bool BackgroundWork::Lockstep() { return TheLockstep().on.load(); }
+
+void BackgroundWork::Start(std::function<void()> start) {
+    auto& l = TheLockstep();
+    if (l.on.load() && !l.settling && MainThread::IsMainThread()) {
+        l.held.push_back(std::move(start));
+        return;
+    }
+    start();
+}
+
+void BackgroundWork::Settle() {
+    auto& l = TheLockstep();
+    if (l.settling || l.held.empty() || !MainThread::IsMainThread()) return;
+    l.settling = true;
+    // While settling, what a start hands on from this thread runs at once (Start sees `settling`).
+    for (std::size_t i = 0; i < l.held.size(); ++i) {
+        auto start = std::move(l.held[i]);
+        start();
+        // An operation may hand work on between the pool and its own thread: wait until both rest.
+        do {
+            WaitForTickets();
+            ThePool().WaitIdle();
+        } while (TicketsOut());
+    }
+    l.held.clear();
+    l.settling = false;
+}
+
+BackgroundWork::Ticket::Ticket() {
+    auto& l = TheLockstep();
+    std::lock_guard lock(l.mutex);
+    ++l.tickets;
+}
+
+BackgroundWork::Ticket::~Ticket() { Release(); }
+
+void BackgroundWork::Ticket::Release() {
+    if (!m_held) return;
+    m_held = false;
+    auto& l = TheLockstep();
+    {
+        std::lock_guard lock(l.mutex);
+        --l.tickets;
+    }
+    l.idle.notify_all();
+}
 std::size_t WorkerPool::ThreadCount() { return ThePool().Size(); }
 
 void MainThread::Post(std::function<void()> message) {

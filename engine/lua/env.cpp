@@ -232,6 +232,22 @@ LuaEnv::LuaEnv() {
     core_->L = L;
     *static_cast<Lua::Detail::EnvCore**>(lua_getextraspace(L)) = core_.get();
     luaL_openlibs(L);
+    // Scripts come only from the loaders the host adds (the game's bundles): Lua's own search of
+    // files and C modules (the working directory, LUA_PATH, LUA_CPATH) and its library loader go.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    for (auto i = static_cast<lua_Integer>(lua_rawlen(L, -1)); i >= 2; --i) {  // [1] is package.preload
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
+    }
+    lua_pop(L, 1);
+    for (const char* field : {"path", "cpath"}) {
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, field);
+    }
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_settop(L, 0);
     Lua::Detail::InstallBindings(L);
     lua_settop(L, 0);
 }

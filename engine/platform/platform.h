@@ -4,6 +4,7 @@
 // profile that reads an Android-style application package (a ZIP whose "assets/" entries are
 // stored uncompressed) in place, through "jar:file://<package>!/assets/..." paths.
 #include <string>
+#include <string_view>
 
 namespace Engine {
 
@@ -35,6 +36,13 @@ public:
     static const std::string& PlatformCode();
     static const std::string& Version();
     static const std::string& BundleId();
+
+    // The desktop user's data folder ($XDG_DATA_HOME when it is an absolute path, else
+    // $HOME/.local/share); empty when neither is known.
+    static std::string UserDataHome();
+    // An application identifier usable as a folder name: letters, digits, ".", "_" and "-",
+    // starting with a letter or digit, at most 255 characters.
+    static bool IsValidBundleId(std::string_view id);
 };
 
 }  // namespace Engine

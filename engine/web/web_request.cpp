@@ -56,9 +56,9 @@ WebRequest WebRequest::Get(std::string url, WebRequestOptions options) {
         state->settingsGeneration = box.generation;
     }
     if (IsPackagePath(state->url))
-        StartPackageEntryRead(state);
+        StartPackageEntryRead(state);  // on the worker pool, which holds it in lockstep
     else
-        StartOnWebThread(state);
+        BackgroundWork::Start([state] { StartOnWebThread(state); });
     return WebRequest(std::move(state));
 }
 
@@ -94,6 +94,7 @@ std::span<const std::uint8_t> WebRequest::Data() const {
 std::string WebRequest::Md5Hex() const { return IsDone() ? m_state->md5Hex : std::string(); }
 
 bool WebRequest::Wait(std::chrono::milliseconds timeout) const {
+    BackgroundWork::Settle();  // a request still held for the next frame starts now
     std::unique_lock lock(m_state->waitMutex);
     auto isDone = [this] { return m_state->done.load(std::memory_order_acquire); };
     if (timeout == std::chrono::milliseconds::max()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/threads.h"
 #include "engine/crypto/digest.h"
 #include "engine/web/web_request.h"
 
@@ -49,6 +50,7 @@ struct WebRequest::State {
 
     std::mutex waitMutex;
     std::condition_variable waitDone;
+    BackgroundWork::Ticket running;  // until done: lockstep frames wait for it
 
     // Call only through FinishRequest, which lets a running hasher drain first.
     void Finish(WebRequestResult r, std::string errorText) {
@@ -62,6 +64,7 @@ struct WebRequest::State {
             done.store(true, std::memory_order_release);
         }
         waitDone.notify_all();
+        running.Release();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/lua/lua.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas_group.h"
 #include "framework/assets/android_asset_helper.h"
@@ -32,11 +33,26 @@ VELMORA_DEFINE_TYPE(GameRoot, "GameFramework.GameRoot") {}
 
 namespace {
 Engine::Ref<GameRoot> g_instance;
-std::string g_startupError;
+std::optional<StartupFailure> g_startupFailure;
+bool g_gameStarted = false;
+
+// Lua messages span lines (the searchers' notes, tracebacks): the reason is the first one.
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == ':' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line;
+}
 }  // namespace
 
-const std::string& GameRoot::StartupError() { return g_startupError; }
-void GameRoot::SetStartupError(std::string error) { g_startupError = std::move(error); }
+const std::optional<StartupFailure>& GameRoot::StartupFailed() { return g_startupFailure; }
+bool GameRoot::GameStarted() { return g_gameStarted; }
+void GameRoot::SetGameStarted() { g_gameStarted = true; }
+
+void GameRoot::FailStartup(StartupStage stage, std::string reason) {
+    reason = FirstLine(reason);
+    Engine::Debug::LogError("Game start-up failed: " + reason);
+    g_startupFailure = StartupFailure{stage, std::move(reason)};
+}
 
 GameRoot& GameRoot::Instance() {
     GameRoot* root = g_instance.Get();
@@ -64,7 +80,8 @@ void UseAssetSources() {
 void GameRoot::Awake() {
     RegisterScriptClasses();
     g_instance = this;
-    g_startupError.clear();
+    g_startupFailure.reset();
+    g_gameStarted = false;
     RoutineHost::Set(this);
     UseAssetSources();
     if (Engine::SceneObject* eventSystem = Engine::SceneObject::Find("EventSystem"))
@@ -91,11 +108,18 @@ Engine::Routine GameRoot::DoInitGameRoot() {
     m_manifestVisitor = AssetBundleManager::GetInstance().Initialize();
     co_await Engine::NextFrame{};
 
-    while (!m_manifestVisitor->IsDone()) co_await Engine::NextFrame{};
+    // A manifest bundle that can never load ends the start-up instead of waiting forever.
+    auto waitForManifest = [this](auto ready) -> bool {
+        if (ready()) return true;
+        if (auto why = m_manifestVisitor->LoadFailure())
+            throw Engine::IOError("the manifest bundle \"" + m_manifestVisitor->AssetBundleName() + "\" cannot be loaded: " + *why);
+        return false;
+    };
+    while (!waitForManifest([this] { return m_manifestVisitor->IsDone(); })) co_await Engine::NextFrame{};
     m_manifestVisitor->LoadAssetBundleManifestAsync();
     co_await Engine::NextFrame{};
 
-    while (!m_manifestVisitor->IsAssetBundleManifestReady()) co_await Engine::NextFrame{};
+    while (!waitForManifest([this] { return m_manifestVisitor->IsAssetBundleManifestReady(); })) co_await Engine::NextFrame{};
     m_manifestVisitor->DoSetAssetBundleManifest();
     AssetManager::GetInstance().Init();
     co_await Engine::NextFrame{};
@@ -105,6 +129,37 @@ Engine::Routine GameRoot::DoInitGameRoot() {
 
     ConfigureSystem::ConfigureManager::Instance().Init();
     LuaRuntimeSystem::LuaManager::Instance()->DoInit();
+}
+
+bool GameRoot::ScriptsLoaded() {
+    const std::string& error = LuaRuntimeSystem::LuaManager::Instance()->MainScriptError();
+    if (error.empty()) return true;
+    const std::string missing = LuaRuntimeSystem::LuaManager::MissingModuleName(error);
+    if (!missing.empty())
+        FailStartup(StartupStage::MissingModule, "script module '" + missing + "' not found");
+    else
+        FailStartup(StartupStage::Scripts, "the script \"" + std::string(LuaRuntimeSystem::LuaManager::LuaMainScriptName) +
+                                               "\" failed to load: " + error);
+    return false;
+}
+
+void GameRoot::StartLuaGame() {
+    auto& lua = *LuaRuntimeSystem::LuaManager::Instance();
+    Engine::LuaTable game = lua.GetTable(LuaRuntimeSystem::LuaManager::LuaMainScriptName);
+    if (!game || game.Get<Engine::LuaValue>("Start").Type() != LUA_TFUNCTION) {
+        FailStartup(StartupStage::GameStart, "the scripts define no function Game.Start");
+        return;
+    }
+    try {
+        lua.StartGame();
+    } catch (const Engine::LuaError& e) {
+        FailStartup(StartupStage::GameStart, std::string("Game.Start failed: ") + e.what());
+        return;
+    } catch (const std::exception& e) {
+        FailStartup(StartupStage::GameStart, std::string("Game.Start failed: ") + Engine::ErrorTypeName(e) + ": " + e.what());
+        return;
+    }
+    SetGameStarted();
 }
 
 }  // namespace GameFramework
@@ -129,10 +184,10 @@ Engine::Routine VelmoraGameRoot::Init() {
         co_await StartRoutine(DoInitGameRoot());
     } catch (const std::exception& e) {
         // Without its managers the game cannot run: say why once and stop here.
-        SetStartupError(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
-        Engine::Debug::LogError("Game start-up failed: " + StartupError());
+        FailStartup(StartupStage::Managers, std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
         co_return;
     }
+    if (!ScriptsLoaded()) co_return;
 
     SceneObjectPool::Instance().Init();
     Game::UISystem::ModelManager::Instance().Load();
@@ -156,7 +211,7 @@ Engine::Routine VelmoraGameRoot::Init() {
             .SetLink(initCanvas)
             .OnComplete([canvas] { Engine::Object::Destroy(canvas.Get()); });
     }
-    LuaRuntimeSystem::LuaManager::Instance()->StartGame();
+    StartLuaGame();
 }
 
 void VelmoraGameRoot::InitAppEnv() {

@@ -3,6 +3,7 @@
 // order over several frames, drives their per-frame updates in a fixed order and hosts the
 // routines other subsystems start (scene changes, UI framework switches, script asset loads).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/component.h"
@@ -14,6 +15,19 @@ class AssetBundleManifestVisitor;
 
 namespace GameFramework {
 
+// Where the start-up sequence stopped for good.
+enum class StartupStage {
+    Managers,       // a manager could not come up (e.g. a damaged manifest bundle)
+    Scripts,        // the entry module "Game" (or a module it requires) failed to compile or run
+    MissingModule,  // a module that the scripts require does not exist
+    GameStart,      // Game.Start raised an error, or the scripts define no Game.Start
+};
+
+struct StartupFailure {
+    StartupStage stage;
+    std::string reason;  // one line
+};
+
 class GameRoot : public Engine::Behaviour {
     VELMORA_TYPE(GameRoot, Engine::Behaviour)
 public:
@@ -24,8 +38,10 @@ public:
 
     bool isGamePlaying = false;
 
-    // Set when the start-up sequence failed (its error text); the game cannot run then.
-    static const std::string& StartupError();
+    // Set when the start-up sequence failed; the game cannot run then.
+    static const std::optional<StartupFailure>& StartupFailed();
+    // True once Game.Start has returned without an error.
+    static bool GameStarted();
 
     void Awake() override;
     void Update() override;
@@ -33,7 +49,13 @@ public:
 
 protected:
     Engine::Routine DoInitGameRoot();
-    static void SetStartupError(std::string error);
+    // Records the failure and logs it once as an error.
+    static void FailStartup(StartupStage stage, std::string reason);
+    static void SetGameStarted();
+    // After DoInitGameRoot: false (and the start-up failed) when require("Game") failed.
+    static bool ScriptsLoaded();
+    // LuaManager.StartGame, with its failures recorded instead of escaping the routine.
+    static void StartLuaGame();
 
 private:
     std::shared_ptr<AssetSystem::AssetBundleManifestVisitor> m_manifestVisitor;

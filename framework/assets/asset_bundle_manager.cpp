@@ -194,6 +194,14 @@ bool AssetBundleManifestVisitor::IsAssetBundleManifestReady() {
     return m_manifest != nullptr;
 }
 
+std::optional<std::string> AssetBundleManifestVisitor::LoadFailure() const {
+    const auto& request = m_main->m_Request;
+    if (m_main->m_EntityType == AssetBundleEntityType::TYPE_LOADING && request && request->IsDone() && !request->GetAssetBundle())
+        return request->Error().empty() ? std::string("the bundle cannot be opened") : request->Error();
+    if (m_reportedMissing) return std::string("it holds no ") + manifestAssetBundleName;
+    return std::nullopt;
+}
+
 void AssetBundleManifestVisitor::DoSetAssetBundleManifest() {
     if (!IsAssetBundleManifestReady()) {
         Engine::Debug::LogError("IsAssetBundleManifest Not Ready");

@@ -121,6 +121,9 @@ public:
     bool IsAssetBundleManifestReady();
     void DoSetAssetBundleManifest();
     const std::shared_ptr<Engine::AssetBundleManifest>& Manifest() const { return m_manifest; }
+    // Why the manifest can never become ready (its bundle cannot be opened, or holds no
+    // manifest); nothing while it is still loading or once it is ready.
+    std::optional<std::string> LoadFailure() const;
 
 private:
     std::shared_ptr<Engine::AssetBundleRequest> m_manifestRequest;

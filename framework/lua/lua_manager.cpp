@@ -93,20 +93,36 @@ void LuaManager::InitLuaEnv() {
             return bytes;
         });
     }
-    LoadScript(LuaMainScriptName);
+    m_mainScriptError = DoStringLogged(std::string("require('") + LuaMainScriptName + "')");
 }
 
 void LuaManager::LoadScript(const std::string& scriptName) { SafeDoString("require('" + scriptName + "')"); }
 
-void LuaManager::SafeDoString(const std::string& scriptContent) {
-    if (!luaEnv) return;
+void LuaManager::SafeDoString(const std::string& scriptContent) { DoStringLogged(scriptContent); }
+
+std::string LuaManager::DoStringLogged(const std::string& scriptContent) {
+    if (!luaEnv) return "the Lua environment does not exist";
     try {
         luaEnv->DoString(scriptContent, "chunk");
+        return {};
     } catch (const Engine::LuaError& e) {
         Engine::Debug::LogError(Format(e.what(), e.Traceback(), scriptContent));
+        return e.what();
     } catch (const std::exception& e) {
         Engine::Debug::LogError(Format(e.what(), "", scriptContent));
+        return e.what();
     }
+}
+
+std::string LuaManager::MissingModuleName(const std::string& message) {
+    // require's own wording: "module 'name' not found:" followed by what each searcher tried.
+    static constexpr std::string_view kHead = "module '", kTail = "' not found:";
+    const auto head = message.find(kHead);
+    if (head == std::string::npos) return {};
+    const auto from = head + kHead.size();
+    const auto tail = message.find(kTail, from);
+    if (tail == std::string::npos) return {};
+    return message.substr(from, tail - from);
 }
 
 void LuaManager::StartGame() {

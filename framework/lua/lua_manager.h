@@ -42,6 +42,12 @@ public:
     void StopLuaEnv() {}
     void DeleteDelegate() {}
 
+    // Why require("Game") failed when the environment was created (the Lua error message); empty
+    // when the entry module loaded.
+    const std::string& MainScriptError() const { return m_mainScriptError; }
+    // The module a Lua error message says was not found; empty for any other error.
+    static std::string MissingModuleName(const std::string& message);
+
     Engine::LuaEnv* GetLuaEnv() const { return luaEnv.get(); }
     Engine::LuaTable GetTable(const std::string& tableName) const;
     Engine::LuaTable CreateNewTable() const;
@@ -51,7 +57,11 @@ public:
     std::map<std::string, std::string> LuaFileRelativePathDic;
 
 private:
+    // Runs a chunk, logging a failure as SafeDoString does; returns the error message or "".
+    std::string DoStringLogged(const std::string& scriptContent);
+
     std::unique_ptr<Engine::LuaEnv> luaEnv;
+    std::string m_mainScriptError;
     std::unique_ptr<LuaLoader> mLuaLoader;
     static inline std::shared_ptr<LuaScriptSource> s_source;
 };

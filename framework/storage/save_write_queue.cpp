@@ -16,6 +16,7 @@ void SaveWriteQueue::Answer(std::vector<Done> done, std::exception_ptr failure) 
 }
 
 void SaveWriteQueue::WriteNow(const std::filesystem::path& path, const std::string& text) {
+    Engine::BackgroundWork::Settle();  // a write of this file still held for the next frame goes first
     const std::string key = path.string();
     std::vector<Done> superseded;
     {
@@ -86,6 +87,7 @@ void SaveWriteQueue::Drain(std::string key, std::filesystem::path path, Job job)
 }
 
 void SaveWriteQueue::Flush(const std::filesystem::path& path) {
+    Engine::BackgroundWork::Settle();
     const std::string key = path.string();
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [&] { return m_files.find(key) == m_files.end(); });
