@@ -1,6 +1,7 @@
 #include "framework/ui/ui_manager.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -101,16 +102,20 @@ void UIManager::InitUISystemFromLua() {
         lua->LoadScript(name);
     }
     const Engine::LuaTable frameworks = TableField(config, "Frameworks");
+    // By key, not in Lua's traversal order, which changes from run to run with the interpreter's
+    // string hash seed: reproducible runs log the same lines.
+    std::map<std::string, Engine::LuaTable> byKey;
     if (frameworks) frameworks.ForEach([&](const Engine::LuaValue& k, const Engine::LuaValue& v) {
-        if (k.Type() != LUA_TSTRING || v.Type() != LUA_TTABLE) return;
-        const std::string key = k.As<std::string>();
+        if (k.Type() == LUA_TSTRING && v.Type() == LUA_TTABLE) byKey.emplace(k.As<std::string>(), v.As<Engine::LuaTable>());
+    });
+    for (const auto& [key, list] : byKey) {
         std::vector<std::string> contexts;
-        v.As<Engine::LuaTable>().ForEach([&](const Engine::LuaValue& ik, const Engine::LuaValue& iv) {
+        list.ForEach([&](const Engine::LuaValue& ik, const Engine::LuaValue& iv) {
             if (ik.Type() == LUA_TNUMBER && ik.Is<int64_t>() && iv.Type() == LUA_TSTRING) contexts.push_back(iv.As<std::string>());
         });
         allUIFrameworks[key] = std::make_unique<StandardUIFramework>(key, std::move(contexts));
         Engine::Debug::Log("frame : " + key);
-    });
+    }
 }
 
 void UIManager::RegisterContext(const std::shared_ptr<IUIContext>& context) {

@@ -1,5 +1,6 @@
-// The velmora runner as a process: the sample game from a package and from a folder, and the
-// ways a package can fail to start.
+// The velmora runner as a process: the sample game from a package and from a folder, the exit
+// statuses of games that cannot start or fail, the per-game writable folder, and reproducible
+// fixed-step runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,23 @@ struct RunResult {
     std::string output;
 };
 
+constexpr const char* kMainScene = R"({"objects": [
+  {"name": "EventSystem"},
+  {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
+  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
+  {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
+
+// What start-up needs of the scripts besides Game: the UI configuration (with the loading
+// context every game has) and the model list.
+constexpr const char* kUIConfig = "UIConfig = { Contexts = {'Loading'}, Frameworks = { Login = {} } }\nModelConfig = {}\n";
+constexpr const char* kLoading = "local loading = CS.Game.UISystem.LoadingUIContext('Loading')\n"
+                                 "loading:ConnectLua({ Init = function(self) end })\nreturn loading\n";
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 class RunnerTest : public ::testing::Test {
 protected:
     static inline fs::path dir;
@@ -25,15 +43,37 @@ protected:
         dir = fs::temp_directory_path() / ("velmora-runner-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        const std::string pack = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + VELMORA_SOURCE_DIR +
-                                 "/game -o " + (dir / "out").string() + " --package sample.apk";
-        ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+        Pack(fs::path(VELMORA_SOURCE_DIR) / "game", dir / "out", "sample.apk");
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
-    static RunResult Velmora(const std::string& args) {
+    static void Pack(const fs::path& source, const fs::path& out, const std::string& package = "") {
+        const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + source.string() + " -o " +
+                                out.string() + (package.empty() ? "" : " --package " + package);
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    // A small game: Game.lua as given, the UI configuration and the main scene, packed into a
+    // folder (the folder profile) named after it.
+    static fs::path FixtureGame(const std::string& name, const std::string& game,
+                                const std::vector<std::pair<std::string, std::string>>& more = {}) {
+        const fs::path source = dir / ("src-" + name);
+        fs::remove_all(source);
+        Write(source / "lua/Game.lua", game);
+        Write(source / "lua/UIConfig.lua", kUIConfig);
+        Write(source / "lua/Loading.lua", kLoading);
+        Write(source / "bin/Main.scene.json", kMainScene);
+        for (const auto& [file, text] : more) Write(source / file, text);
+        Pack(source, dir / name);
+        return dir / name;
+    }
+
+    // Runs the runner (bounded: it is killed after two minutes) with `env` before the command and
+    // `cwd` as its working directory.
+    static RunResult Velmora(const std::string& args, const std::string& env = "", const fs::path& cwd = {}) {
         const fs::path log = dir / "run.log";
-        const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora " + args + " > " + log.string() + " 2>&1";
+        std::string cmd = (cwd.empty() ? "" : "cd " + cwd.string() + " && ") + "env " + env + " timeout -k 5 120 " +
+                          std::string(VELMORA_BIN_DIR) + "/velmora " + args + " > " + log.string() + " 2>&1";
         RunResult run;
         const int raw = std::system(cmd.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -43,9 +83,23 @@ protected:
         run.output = text.str();
         return run;
     }
+
+    static std::string Writable(const std::string& name) {
+        fs::remove_all(dir / name);
+        return " --writable " + (dir / name).string();
+    }
+
+    // The runner's own last line ("velmora: ..."), which says why a run failed.
+    static std::string LastLine(const std::string& output) {
+        std::string text = output;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    }
 };
 
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 }  // namespace
 
@@ -54,43 +108,183 @@ TEST_F(RunnerTest, PlaysTheSampleGameFromPackageAndFolder) {
         SCOPED_TRACE(target);
         const fs::path writable = dir / "writable";
         fs::remove_all(writable);
-        RunResult run = Velmora("run " + target + " --fixed-step 0.02 --frames 100000 --writable " + writable.string());
+        RunResult run = Velmora("run " + target + " --fixed-step 0.02 --frames 100000 --fail-on-error --writable " + writable.string());
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("[log] Game start."));
         EXPECT_THAT(run.output, HasSubstr("[log] 初始化Lua环境!"));
         EXPECT_THAT(run.output, HasSubstr("Sample game: item 1 is Wooden Sword"));
         EXPECT_THAT(run.output, HasSubstr("Story v1"));
         EXPECT_THAT(run.output, HasSubstr("(the game quit)"));
-        EXPECT_THAT(run.output, ::testing::Not(HasSubstr("[error]")));
+        EXPECT_THAT(run.output, Not(HasSubstr("[error]")));
         EXPECT_TRUE(fs::exists(writable / "velmora/default/GameSave.txt"));
     }
 }
 
-TEST_F(RunnerTest, PackagesThatCannotStartExitNonZeroWithAReason) {
-    // A package that is not a ZIP archive.
+// Guards against a broken game looking like a passing one: each failure ends the run at once
+// with its own status and a one-line reason, not a spinning loop or exit 0.
+TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     std::ofstream(dir / "garbage.apk") << "this is not an archive";
-    // A package with resources but without the built-in main scene.
     fs::create_directories(dir / "noscene/lua");
     std::ofstream(dir / "noscene/lua/Game.lua") << "Game = {}\n";
-    ASSERT_EQ(std::system((std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "noscene").string() + " -o " +
-                           (dir / "noscene-out").string() + " --package noscene.apk")
-                              .c_str()),
-              0);
+    Pack(dir / "noscene", dir / "noscene-out", "noscene.apk");
+
+    const fs::path damaged = FixtureGame("damaged", "Game = {}\nfunction Game.Start() end\n");
+    {
+        // The manifest bundle keeps its file header but its bundle is overwritten.
+        std::fstream file(damaged / "GameRes/GameRes.abws", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(256);
+        file << std::string(64, '\x5a');
+    }
+    const fs::path syntax = FixtureGame("syntax", "require('UIConfig')\nGame = {\nfunction Game.Start() end\n");
+    const fs::path runtime = FixtureGame("runtime", "require('UIConfig')\nerror('the table of items is empty')\n");
+    const fs::path missing = FixtureGame("missing", "require('UIConfig')\nrequire('Inventory')\nGame = {}\n");
+    const fs::path throws = FixtureGame("throws", "require('UIConfig')\nGame = {}\nfunction Game.Start() error('no hero') end\n");
+    const fs::path nostart = FixtureGame("nostart", "require('UIConfig')\n");
+    const fs::path slow = FixtureGame("slow", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n");
+    const fs::path logs = FixtureGame("logs", "require('UIConfig')\nGame = {}\n"
+                                              "function Game.Start() CS.Engine.Debug.LogError('Load AssetBundle \"x\" faild') end\n");
+
     struct Case {
         std::string args;
-        const char* reason;
+        int status;
+        std::string line;  // the start of the runner's last line
     };
+    const std::string run = "run ", bounded = " --fixed-step 0.02 --frames 300";
     const std::vector<Case> cases = {
-        {"run " + (dir / "missing.apk").string(), "does not exist"},
-        {"run " + (dir / "garbage.apk").string(), "ZipArchiveError"},
-        {"run " + (dir / "noscene-out/noscene.apk").string(), "no built-in scene \"Main\""},
-        {"run", "give an application package or folder"},
+        {run + (dir / "missing.apk").string() + bounded, 2, "velmora: cannot start the game: '"},
+        {run + (dir / "garbage.apk").string() + bounded, 2, "velmora: cannot start the game: ZipArchiveError"},
+        {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
+        {run + damaged.string() + bounded, 2, "velmora: cannot start the game: IOError: the manifest bundle \"GameRes\" cannot be loaded:"},
+        {run + syntax.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: error loading module 'Game'"},
+        {run + runtime.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: Game.lua.bytes:2: the table of items is empty"},
+        {run + missing.string() + bounded, 4, "velmora: the game failed to start: script module 'Inventory' not found"},
+        {run + throws.string() + bounded, 5, "velmora: the game failed to start: Game.Start failed: Game.lua.bytes:3: no hero"},
+        {run + nostart.string() + bounded, 5, "velmora: the game failed to start: the scripts define no function Game.Start"},
+        {run + slow.string() + " --fixed-step 0.02 --frames 3", 6, "velmora: the frame limit (3 frames) came before the game started"},
+        {run + logs.string() + bounded + " --fail-on-error", 7, "velmora: 1 error logged while the game ran; the first: Load AssetBundle \"x\" faild"},
+        {run + logs.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
+        {run + slow.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
+        {"run" + bounded, 64, "velmora run: give an application package or folder"},
+        {run + slow.string() + " --frames -3", 64, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        RunResult run = Velmora(c.args + " --fixed-step 0.02 --frames 50 --writable " + (dir / "w2").string());
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_THAT(run.output, HasSubstr(c.reason));
+        RunResult result = Velmora(c.args + Writable("w2"));
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_THAT(LastLine(result.output), StartsWith(c.line)) << result.output;
+    }
+}
+
+// Guards against Lua's own module search: a module that is not in the game's bundles is not
+// found, even as a file in the working directory or on LUA_PATH / LUA_CPATH.
+TEST_F(RunnerTest, ScriptsComeOnlyFromTheGamesBundles) {
+    const fs::path game = FixtureGame("outside", "require('UIConfig')\nrequire('Outside')\nGame = {}\nfunction Game.Start() end\n");
+    const fs::path cwd = dir / "cwd";
+    Write(cwd / "Outside.lua", "CS.Engine.Debug.Log('Outside ran')\n");
+    Write(cwd / "lib/Outside.lua", "CS.Engine.Debug.Log('Outside ran from LUA_PATH')\n");
+    const std::string env = "LUA_PATH='" + (cwd / "lib/?.lua").string() + ";./?.lua' LUA_PATH_5_4='" +
+                            (cwd / "lib/?.lua").string() + "' LUA_CPATH='" + (cwd / "lib/?.so").string() + "'";
+    RunResult run = Velmora("run " + game.string() + " --fixed-step 0.02 --frames 300" + Writable("w3"), env, cwd);
+    EXPECT_EQ(run.status, 4) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("Outside ran")));
+    EXPECT_THAT(run.output, HasSubstr("module 'Outside' not found:"));
+    EXPECT_THAT(run.output, HasSubstr("no custom loader file for 'Outside'"));
+    EXPECT_THAT(run.output, Not(HasSubstr("no file")));  // Lua's file searchers are not asked
+}
+
+// Guards against games sharing one writable folder (one game's patch replacing another's
+// scripts): without --writable each game gets its own, by its bundle id, under the user's data
+// folder.
+TEST_F(RunnerTest, DefaultWritableFolderIsOnePerGame) {
+    const fs::path other = FixtureGame("other", "require('UIConfig')\nGame = {}\nfunction Game.Start() CS.Engine.Application.Quit() end\n",
+                                       {{"bin/app.json", R"({"bundleId": "com.example.other"})"}});
+    const fs::path xdg = dir / "xdg", home = dir / "home";
+    fs::remove_all(xdg);
+    fs::remove_all(home);
+    const std::string sample = "run " + (dir / "out/sample.apk").string() + " --fixed-step 0.02 --frames 100000";
+
+    RunResult run = Velmora(sample, "XDG_DATA_HOME=" + xdg.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists(xdg / "velmora/com.velmora.sample/velmora/default/GameSave.txt"));
+    run = Velmora("run " + other.string() + " --fixed-step 0.02 --frames 300", "XDG_DATA_HOME=" + xdg.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(xdg / "velmora/com.example.other"));
+    EXPECT_FALSE(fs::exists(xdg / "velmora/com.example.other/velmora/default/GameSave.txt"));
+
+    // Without XDG_DATA_HOME (or with a relative one, which does not count) it is ~/.local/share.
+    run = Velmora("run " + other.string() + " --fixed-step 0.02 --frames 300", "-u XDG_DATA_HOME HOME=" + home.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = Velmora("run " + other.string() + " --fixed-step 0.02 --frames 300 --bundle-id com.example.third",
+                  "XDG_DATA_HOME=relative HOME=" + home.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(home / ".local/share/velmora/com.example.other"));
+    EXPECT_TRUE(fs::is_directory(home / ".local/share/velmora/com.example.third"));
+
+    // An identifier that is no folder name is refused, not followed.
+    run = Velmora("run " + other.string() + " --fixed-step 0.02 --frames 300 --bundle-id ../../escape", "XDG_DATA_HOME=" + xdg.string());
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_THAT(LastLine(run.output), HasSubstr("is not a valid application identifier"));
+    EXPECT_FALSE(fs::exists(dir / "escape"));
+}
+
+// Guards against fixed-step runs that depend on how fast background work happens to be: two
+// runs log the same lines at the same frames.
+TEST_F(RunnerTest, FixedStepRunsAreReproducible) {
+    // Timers (a context's delayed calls) and asynchronous loads of several bundles, interleaved.
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading', 'Ticker'}, Frameworks = { Login = {'Login'} } }\nModelConfig = {}\n"},
+        {"lua/Ticker.lua", R"(
+local Log, API = CS.Engine.Debug.Log, CS.GameFramework.GameAPI
+local ticker = CS.Game.UISystem.LuaUIContext("Login")
+local context = {}
+function context.Init(self) end
+function context.Awake(self)
+    local ticks = 0
+    local function tick(ctx)
+        ticks = ticks + 1
+        Log("tick " .. ticks .. " at frame " .. CS.Engine.Time.FrameCount)
+        API.InstantiateAsync("Item" .. (ticks % 3 + 1), "items" .. (ticks % 3 + 1), function(instance)
+            Log("tick " .. ticks .. " loaded " .. instance.Name .. " at frame " .. CS.Engine.Time.FrameCount)
+        end)
+        if ticks < 6 then ctx:DelayCall(ctx, 0.05 * ticks, tick) else CS.Engine.Application.Quit() end
+    end
+    self:DelayCall(self, 0.01, tick)
+end
+ticker:ConnectLua(context)
+return ticker
+)"},
+    };
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        files.push_back({"bundles/items" + n + "/Item" + n + ".prefab.json", R"({"name": "Item)" + n + R"(", "children": [{"name": "Icon"}]})"});
+        files.push_back({"bundles/items" + n + "/filler.txt", std::string(200000 * i, 'a' + i)});
+    }
+    const fs::path fixture = FixtureGame("ticker", R"(
+require('UIConfig')
+Game = {}
+function Game.Start()
+    for i = 1, 3 do
+        CS.GameFramework.GameAPI.InstantiateAsync("Item" .. i, "items" .. i, function(instance)
+            CS.Engine.Debug.Log("start load " .. instance.Name .. " at frame " .. CS.Engine.Time.FrameCount)
+        end)
+    end
+end
+)",
+                                         files);
+    for (const fs::path& game : {dir / "out/sample.apk", fixture}) {
+        SCOPED_TRACE(game);
+        std::vector<std::string> logs;
+        for (int run = 0; run < 2; ++run) {
+            RunResult result = Velmora("run " + game.string() + " --fixed-step 0.02 --frames 100000 --log-frames --fail-on-error" + Writable("w4"));
+            ASSERT_EQ(result.status, 0) << result.output;
+            EXPECT_THAT(result.output, HasSubstr("(the game quit)"));
+            logs.push_back(result.output);
+        }
+        EXPECT_EQ(logs[0], logs[1]);
+        EXPECT_THAT(logs[0], HasSubstr("] [log] Game start."));
+        if (game == fixture) {
+            EXPECT_THAT(logs[0], HasSubstr("tick 6 loaded"));
+        }
     }
 }
 
