@@ -31,6 +31,7 @@ namespace {
 
 constexpr const char* kMainScene = R"({"objects": [
   {"name": "EventSystem"},
+  {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
   {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup", "fields": {"alpha": 0.25}}]},
   {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
 
@@ -43,6 +44,7 @@ class BootTest : public ::testing::Test {
 protected:
     fs::path dir;
     std::vector<std::pair<int64_t, std::string>> logs;  // frame, message
+    std::vector<std::string> errors;                    // every message logged at the error level
     int token = 0;
 
     void SetUp() override {
@@ -50,7 +52,11 @@ protected:
         fs::remove_all(dir);
         Write(dir / "game/lua/Game.lua",
               "require('UIConfig')\nGame = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
-        Write(dir / "game/lua/UIConfig.lua", "UIConfig = { Contexts = {}, Frameworks = { Login = {} } }\n");
+        // What start-up asks of the scripts: the UI configuration with a loading context, models.
+        Write(dir / "game/lua/UIConfig.lua",
+              "UIConfig = { Contexts = {'Loading'}, Frameworks = { Login = {} } }\nModelConfig = {}\n");
+        Write(dir / "game/lua/Loading.lua", "local loading = CS.Game.UISystem.LoadingUIContext('Loading')\n"
+                                            "loading:ConnectLua({ Init = function(self) end })\nreturn loading\n");
         Write(dir / "game/bundles/items/Item.prefab.json", R"({"name": "Item", "children": [{"name": "Icon"}]})");
         const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "game").string() +
                                 " -o " + (dir / "out").string() + " --package game.apk";
@@ -68,8 +74,9 @@ protected:
         settings.version = "1.2.3";
         Engine::Platform::Configure(settings);
         Engine::Debug::SetConsoleOutput(false);
-        token = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType) {
+        token = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType type) {
             logs.emplace_back(Engine::Time::FrameCount(), m);
+            if (type == Engine::LogType::Error) errors.push_back(m);
         });
     }
     void TearDown() override {
@@ -118,6 +125,8 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     EXPECT_EQ(FrameOf("初始化Lua环境!"), 5);
     EXPECT_EQ(FrameOf("Game load login ui."), 5);
     EXPECT_EQ(FrameOf("started"), 6);
+    EXPECT_TRUE(GameRoot::GameStarted());
+    EXPECT_THAT(errors, ::testing::IsEmpty());
     EXPECT_EQ(Engine::Screen::sleepTimeout, Engine::Screen::kNeverSleep);
     EXPECT_EQ(Engine::Application::targetFrameRate, 60);
     EXPECT_FALSE(Engine::Screen::autorotateToPortrait);
@@ -147,7 +156,28 @@ TEST_F(BootTest, ScriptsInstantiateTemplatesThroughGameAPI) {
     ASSERT_FALSE(g.Get<Engine::LuaValue>("Placed").IsNil());
     EXPECT_FLOAT_EQ(g.Get<float>("PlacedAt"), 5.0f);  // at the parent's origin
     EXPECT_NE(Engine::SceneObject::Find("Parent/Item/Icon"), nullptr);
-    for (auto& [frame, m] : logs) EXPECT_EQ(m.find("Error"), std::string::npos) << m;
+    EXPECT_THAT(errors, ::testing::IsEmpty());
+}
+
+// Guards against a damaged manifest bundle leaving the start-up waiting forever.
+TEST_F(BootTest, ADamagedManifestBundleEndsTheStartUp) {
+    {
+        std::fstream file(dir / "out/GameRes/GameRes.abws", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(256);  // past the file header: the engine's bundle itself
+        file << std::string(64, '\x5a');
+    }
+    Engine::PlatformSettings settings = Engine::Platform::Settings();
+    settings.profile = Engine::PlatformProfile::Folder;
+    settings.assetsFolder = (dir / "out").string();
+    Engine::Platform::Configure(settings);
+    Engine::SceneAsset("Main", kMainScene).BuildInto(Engine::SceneManager::GetActiveScene());
+    Frames(3);
+    ASSERT_TRUE(GameRoot::StartupFailed().has_value());
+    EXPECT_EQ(GameRoot::StartupFailed()->stage, StartupStage::Managers);
+    EXPECT_THAT(GameRoot::StartupFailed()->reason, ::testing::HasSubstr("the manifest bundle \"GameRes\" cannot be loaded"));
+    EXPECT_EQ(GameRoot::StartupFailed()->reason.find('\n'), std::string::npos);
+    EXPECT_FALSE(GameRoot::GameStarted());
+    EXPECT_EQ(FrameOf("初始化Lua环境!"), -1);
 }
 
 TEST_F(BootTest, RootInstanceBeforeTheMainSceneIsAnError) {
