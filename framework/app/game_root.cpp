@@ -132,14 +132,14 @@ Engine::Routine GameRoot::DoInitGameRoot() {
 }
 
 bool GameRoot::ScriptsLoaded() {
-    const std::string& error = LuaRuntimeSystem::LuaManager::Instance()->MainScriptError();
-    if (error.empty()) return true;
-    const std::string missing = LuaRuntimeSystem::LuaManager::MissingModuleName(error);
+    using LuaRuntimeSystem::LuaManager;
+    const auto& failure = LuaManager::Instance()->FirstScriptLoadFailure();
+    if (!failure) return true;
+    const std::string missing = LuaManager::MissingModuleName(failure->error);
     if (!missing.empty())
         FailStartup(StartupStage::MissingModule, "script module '" + missing + "' not found");
     else
-        FailStartup(StartupStage::Scripts, "the script \"" + std::string(LuaRuntimeSystem::LuaManager::LuaMainScriptName) +
-                                               "\" failed to load: " + error);
+        FailStartup(StartupStage::Scripts, "the script \"" + failure->script + "\" failed to load: " + failure->error);
     return false;
 }
 
@@ -211,7 +211,8 @@ Engine::Routine VelmoraGameRoot::Init() {
             .SetLink(initCanvas)
             .OnComplete([canvas] { Engine::Object::Destroy(canvas.Get()); });
     }
-    StartLuaGame();
+    // The UI contexts and models loaded since are the game's scripts too.
+    if (ScriptsLoaded()) StartLuaGame();
 }
 
 void VelmoraGameRoot::InitAppEnv() {

@@ -18,7 +18,7 @@ namespace GameFramework {
 // Where the start-up sequence stopped for good.
 enum class StartupStage {
     Managers,       // a manager could not come up (e.g. a damaged manifest bundle)
-    Scripts,        // the entry module "Game" (or a module it requires) failed to compile or run
+    Scripts,        // a script of the start-up ("Game", the UI contexts, the models) failed to compile or run
     MissingModule,  // a module that the scripts require does not exist
     GameStart,      // Game.Start raised an error, or the scripts define no Game.Start
 };
@@ -52,7 +52,7 @@ protected:
     // Records the failure and logs it once as an error.
     static void FailStartup(StartupStage stage, std::string reason);
     static void SetGameStarted();
-    // After DoInitGameRoot: false (and the start-up failed) when require("Game") failed.
+    // False (and the start-up failed) when a script the start-up loaded could not load.
     static bool ScriptsLoaded();
     // LuaManager.StartGame, with its failures recorded instead of escaping the routine.
     static void StartLuaGame();

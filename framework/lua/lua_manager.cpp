@@ -93,10 +93,14 @@ void LuaManager::InitLuaEnv() {
             return bytes;
         });
     }
-    m_mainScriptError = DoStringLogged(std::string("require('") + LuaMainScriptName + "')");
+    m_firstScriptLoadFailure.reset();
+    LoadScript(LuaMainScriptName);
 }
 
-void LuaManager::LoadScript(const std::string& scriptName) { SafeDoString("require('" + scriptName + "')"); }
+void LuaManager::LoadScript(const std::string& scriptName) {
+    std::string error = DoStringLogged("require('" + scriptName + "')");
+    if (!error.empty() && !m_firstScriptLoadFailure) m_firstScriptLoadFailure = ScriptLoadFailure{scriptName, std::move(error)};
+}
 
 void LuaManager::SafeDoString(const std::string& scriptContent) { DoStringLogged(scriptContent); }
 

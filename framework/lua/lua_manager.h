@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/lua/lua_env.h"
@@ -42,9 +43,13 @@ public:
     void StopLuaEnv() {}
     void DeleteDelegate() {}
 
-    // Why require("Game") failed when the environment was created (the Lua error message); empty
-    // when the entry module loaded.
-    const std::string& MainScriptError() const { return m_mainScriptError; }
+    // The first script that LoadScript could not load (require("Game") included) since the
+    // environment was created, and the Lua error message; the start-up checks it.
+    struct ScriptLoadFailure {
+        std::string script;
+        std::string error;
+    };
+    const std::optional<ScriptLoadFailure>& FirstScriptLoadFailure() const { return m_firstScriptLoadFailure; }
     // The module a Lua error message says was not found; empty for any other error.
     static std::string MissingModuleName(const std::string& message);
 
@@ -61,7 +66,7 @@ private:
     std::string DoStringLogged(const std::string& scriptContent);
 
     std::unique_ptr<Engine::LuaEnv> luaEnv;
-    std::string m_mainScriptError;
+    std::optional<ScriptLoadFailure> m_firstScriptLoadFailure;
     std::unique_ptr<LuaLoader> mLuaLoader;
     static inline std::shared_ptr<LuaScriptSource> s_source;
 };

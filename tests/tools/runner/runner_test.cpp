@@ -137,6 +137,9 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     }
     const fs::path syntax = FixtureGame("syntax", "require('UIConfig')\nGame = {\nfunction Game.Start() end\n");
     const fs::path runtime = FixtureGame("runtime", "require('UIConfig')\nerror('the table of items is empty')\n");
+    const fs::path context = FixtureGame("context", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n",
+                                         {{"lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading', 'Broken'}, Frameworks = { Login = {} } }\nModelConfig = {}\n"},
+                                          {"lua/Broken.lua", "local x = = 1\n"}});
     const fs::path missing = FixtureGame("missing", "require('UIConfig')\nrequire('Inventory')\nGame = {}\n");
     const fs::path throws = FixtureGame("throws", "require('UIConfig')\nGame = {}\nfunction Game.Start() error('no hero') end\n");
     const fs::path nostart = FixtureGame("nostart", "require('UIConfig')\n");
@@ -157,6 +160,7 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + damaged.string() + bounded, 2, "velmora: cannot start the game: IOError: the manifest bundle \"GameRes\" cannot be loaded:"},
         {run + syntax.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: error loading module 'Game'"},
         {run + runtime.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: Game.lua.bytes:2: the table of items is empty"},
+        {run + context.string() + bounded, 3, "velmora: the game failed to start: the script \"Broken\" failed to load: error loading module 'Broken'"},
         {run + missing.string() + bounded, 4, "velmora: the game failed to start: script module 'Inventory' not found"},
         {run + throws.string() + bounded, 5, "velmora: the game failed to start: Game.Start failed: Game.lua.bytes:3: no hero"},
         {run + nostart.string() + bounded, 5, "velmora: the game failed to start: the scripts define no function Game.Start"},
