@@ -1,7 +1,8 @@
 #pragma once
 // The frame loop. One frame, in this order (docs/frame-order.md):
 //   1. time; Input services (touch and mouse collection)
-//   2. main-thread messages (worker and web completions posted with MainThread::Post)
+//   2. background work due now (lockstep, engine/core/threads.h), then main-thread messages
+//      (worker and web completions posted with MainThread::Post)
 //   3. pending Start handlers, in creation order (also those added by a Start)
 //   4. Update of every live behaviour, in creation order
 //   5. routines waiting for the next frame, seconds, a condition
