@@ -23,6 +23,7 @@
 #include "framework/core/singleton.h"
 #include "engine/lua/lua.h"
 #include "framework/lua/lua_manager.h"
+#include "tests/support/startup_scripts.h"
 
 namespace fs = std::filesystem;
 using namespace GameFramework;
@@ -52,11 +53,7 @@ protected:
         fs::remove_all(dir);
         Write(dir / "game/lua/Game.lua",
               "require('UIConfig')\nGame = {}\nfunction Game.Start() CS.Engine.Debug.Log('started') end\n");
-        // What start-up asks of the scripts: the UI configuration with a loading context, models.
-        Write(dir / "game/lua/UIConfig.lua",
-              "UIConfig = { Contexts = {'Loading'}, Frameworks = { Login = {} } }\nModelConfig = {}\n");
-        Write(dir / "game/lua/Loading.lua", "local loading = CS.Game.UISystem.LoadingUIContext('Loading')\n"
-                                            "loading:ConnectLua({ Init = function(self) end })\nreturn loading\n");
+        for (const auto& [file, text] : VelmoraTest::StartupScripts()) Write(dir / "game" / file, text);
         Write(dir / "game/bundles/items/Item.prefab.json", R"({"name": "Item", "children": [{"name": "Icon"}]})");
         const std::string cmd = std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + (dir / "game").string() +
                                 " -o " + (dir / "out").string() + " --package game.apk";

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "tests/support/startup_scripts.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,12 +26,6 @@ constexpr const char* kMainScene = R"({"objects": [
   {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
   {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
   {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
-
-// What start-up needs of the scripts besides Game: the UI configuration (with the loading
-// context every game has) and the model list.
-constexpr const char* kUIConfig = "UIConfig = { Contexts = {'Loading'}, Frameworks = { Login = {} } }\nModelConfig = {}\n";
-constexpr const char* kLoading = "local loading = CS.Game.UISystem.LoadingUIContext('Loading')\n"
-                                 "loading:ConnectLua({ Init = function(self) end })\nreturn loading\n";
 
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -60,8 +56,7 @@ protected:
         const fs::path source = dir / ("src-" + name);
         fs::remove_all(source);
         Write(source / "lua/Game.lua", game);
-        Write(source / "lua/UIConfig.lua", kUIConfig);
-        Write(source / "lua/Loading.lua", kLoading);
+        for (const auto& [file, text] : VelmoraTest::StartupScripts()) Write(source / file, text);
         Write(source / "bin/Main.scene.json", kMainScene);
         for (const auto& [file, text] : more) Write(source / file, text);
         Pack(source, dir / name);

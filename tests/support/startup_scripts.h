@@ -1,0 +1,20 @@
+#pragma once
+// What the start-up sequence asks of a game's scripts besides its Game.lua: the UI configuration
+// with the loading context every game has, and the model list. Fixture games write these so that
+// they boot without errors.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VelmoraTest {
+
+// (path below the game source, text) pairs.
+inline std::vector<std::pair<std::string, std::string>> StartupScripts() {
+    return {
+        {"lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading'}, Frameworks = { Login = {} } }\nModelConfig = {}\n"},
+        {"lua/Loading.lua", "local loading = CS.Game.UISystem.LoadingUIContext('Loading')\n"
+                            "loading:ConnectLua({ Init = function(self) end })\nreturn loading\n"},
+    };
+}
+
+}  // namespace VelmoraTest
