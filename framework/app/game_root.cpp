@@ -48,10 +48,10 @@ const std::optional<StartupFailure>& GameRoot::StartupFailed() { return g_startu
 bool GameRoot::GameStarted() { return g_gameStarted; }
 void GameRoot::SetGameStarted() { g_gameStarted = true; }
 
-void GameRoot::FailStartup(StartupStage stage, std::string reason) {
-    reason = FirstLine(reason);
-    Engine::Debug::LogError("Game start-up failed: " + reason);
-    g_startupFailure = StartupFailure{stage, std::move(reason)};
+void GameRoot::FailStartup(StartupStage stage, const std::string& reason, const std::string& trace) {
+    std::string line = FirstLine(reason);
+    Engine::Debug::Write(Engine::LogType::Error, "Game start-up failed: " + reason, trace);
+    if (!g_startupFailure) g_startupFailure = StartupFailure{stage, std::move(line)};
 }
 
 GameRoot& GameRoot::Instance() {
@@ -153,7 +153,7 @@ void GameRoot::StartLuaGame() {
     try {
         lua.StartGame();
     } catch (const Engine::LuaError& e) {
-        FailStartup(StartupStage::GameStart, std::string("Game.Start failed: ") + e.what());
+        FailStartup(StartupStage::GameStart, std::string("Game.Start failed: ") + e.what(), e.Traceback());
         return;
     } catch (const std::exception& e) {
         FailStartup(StartupStage::GameStart, std::string("Game.Start failed: ") + Engine::ErrorTypeName(e) + ": " + e.what());
@@ -211,8 +211,10 @@ Engine::Routine VelmoraGameRoot::Init() {
             .SetLink(initCanvas)
             .OnComplete([canvas] { Engine::Object::Destroy(canvas.Get()); });
     }
-    // The UI contexts and models loaded since are the game's scripts too.
-    if (ScriptsLoaded()) StartLuaGame();
+    // The UI contexts and models loaded since are the game's scripts too: a failure among them is
+    // reported, and the game still starts as it would on a phone.
+    ScriptsLoaded();
+    StartLuaGame();
 }
 
 void VelmoraGameRoot::InitAppEnv() {

@@ -49,10 +49,12 @@ public:
 
 protected:
     Engine::Routine DoInitGameRoot();
-    // Records the failure and logs it once as an error.
-    static void FailStartup(StartupStage stage, std::string reason);
+    // Logs the failure as an error (with the trace, when there is one); the first one recorded
+    // is the run's reason, its first line.
+    static void FailStartup(StartupStage stage, const std::string& reason, const std::string& trace = {});
     static void SetGameStarted();
-    // False (and the start-up failed) when a script the start-up loaded could not load.
+    // False (and the start-up failed) when a script the start-up loaded could not load. The entry
+    // module failing ends the start-up: without it there is no game to start.
     static bool ScriptsLoaded();
     // LuaManager.StartGame, with its failures recorded instead of escaping the routine.
     static void StartLuaGame();
