@@ -1,6 +1,7 @@
 #pragma once
-// Scenes that ship with the application itself (the package's "assets/bin/<name>.scene.json",
-// or "<folder>/bin/<name>.scene.json" in the folder profile), available before any bundle is.
+// Data that ships with the application itself, available before any bundle is: the package's
+// "assets/bin/<name>" ("<folder>/bin/<name>" in the folder profile), such as the built-in scenes
+// "<name>.scene.json" and the application's identity "app.json".
 #include <optional>
 #include <string>
 

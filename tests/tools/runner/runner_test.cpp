@@ -224,6 +224,10 @@ TEST_F(RunnerTest, DefaultWritableFolderIsOnePerGame) {
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_THAT(LastLine(run.output), HasSubstr("is not a valid application identifier"));
     EXPECT_FALSE(fs::exists(dir / "escape"));
+    const fs::path unnamed = FixtureGame("unnamed", "Game = {}\n", {{"bin/app.json", "[\"com.example\"]"}});
+    run = Velmora("run " + unnamed.string() + " --fixed-step 0.02 --frames 300", "XDG_DATA_HOME=" + xdg.string());
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_THAT(LastLine(run.output), HasSubstr("bin/app.json: expected {\"bundleId\": \"<id>\"}"));
 }
 
 // Guards against fixed-step runs that depend on how fast background work happens to be: two
