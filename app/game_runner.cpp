@@ -74,18 +74,19 @@ private:
     std::atomic<int64_t> m_frame{0};  // read by whichever thread logs
 };
 
-// Counts the errors logged while it is armed (--fail-on-error).
+// Counts the errors logged while it lives (--fail-on-error).
 class ErrorWatch {
 public:
     ErrorWatch() {
         m_token = Engine::Debug::AddLogListener([this](const std::string& message, const std::string&, Engine::LogType type) {
-            if (type != Engine::LogType::Error || !m_armed.load()) return;
+            if (type != Engine::LogType::Error) return;
             std::lock_guard lock(m_mutex);
             if (m_count++ == 0) m_first = message.substr(0, message.find('\n'));
         });
     }
     ~ErrorWatch() { Engine::Debug::RemoveLogListener(m_token); }
-    void Arm() { m_armed.store(true); }
+    ErrorWatch(const ErrorWatch&) = delete;
+    ErrorWatch& operator=(const ErrorWatch&) = delete;
     std::optional<std::string> Summary() const {
         std::lock_guard lock(m_mutex);
         if (m_count == 0) return std::nullopt;
@@ -94,7 +95,6 @@ public:
 
 private:
     int m_token = 0;
-    std::atomic<bool> m_armed{false};
     mutable std::mutex m_mutex;
     std::size_t m_count = 0;
     std::string m_first;
@@ -112,7 +112,6 @@ struct LoopHooks {
 int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks) {
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     ErrorWatch errors;
-    errors.Arm();
     int frames = 0;
     std::optional<std::pair<int, std::string>> failure;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
