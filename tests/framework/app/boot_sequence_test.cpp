@@ -64,6 +64,7 @@ protected:
         AssetSystem::AssetBundleManager::ResetInstance();
         AssetSystem::AssetManager::ResetInstance();
         Engine::Runtime::UseSimulatedClock(0.125);
+        Engine::BackgroundWork::SetLockstep(true);
         Engine::PlatformSettings settings;
         settings.profile = Engine::PlatformProfile::Package;
         settings.packagePath = (dir / "out/game.apk").string();
@@ -79,6 +80,7 @@ protected:
     void TearDown() override {
         Engine::Debug::RemoveLogListener(token);
         Engine::Debug::SetConsoleOutput(true);
+        Engine::BackgroundWork::SetLockstep(false);
         Engine::Runtime::Reset();
         ResetSingletonsForTests();
         AssetSystem::AssetBundleManager::ResetInstance();
@@ -91,12 +93,10 @@ protected:
             if (m == message) return frame;
         return -1;
     }
-    // Background reads finish between frames, so every wait costs its minimum.
+    // In lockstep, as in a --fixed-step run, background reads finish between frames, so every
+    // wait costs its minimum.
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            Engine::Runtime::Step();
-            Engine::WorkerPool::WaitIdle();
-        }
+        for (int i = 0; i < n; ++i) Engine::Runtime::Step();
     }
 };
 
