@@ -22,8 +22,8 @@ public:
 // and at the start of frame N+1 (step 2, before the messages) the held operations run one after
 // another in the order they were handed over, each to its end, while the main thread waits. So
 // every result is first seen in the same frame in every run, and the log lines and messages of
-// the work come in the same order. Without lockstep work starts at once and its results arrive
-// at the first frame after it finished.
+// the work come in the same order. Without lockstep work starts at once, its polled state turns
+// whenever it ends, and its messages arrive in step 2 of the next frame.
 class BackgroundWork {
 public:
     // Main thread (it becomes the main thread).
@@ -45,7 +45,7 @@ public:
         ~Ticket();
         Ticket(const Ticket&) = delete;
         Ticket& operator=(const Ticket&) = delete;
-        // Ends the operation early (the destructor then does nothing).
+        // The operation is over (the destructor then does nothing).
         void Release();
 
     private:
