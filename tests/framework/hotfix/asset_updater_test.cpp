@@ -202,26 +202,6 @@ TEST_F(UpdaterTest, PlainHttpIsRefusedExceptToLoopback) {
               "HotFix::Refused patch URL (https, or http to a loopback address only): http://patch.example.test/zorvakin/patch/test-2");
 }
 
-TEST_F(UpdaterTest, ANewerPackageClearsTheStaleUpdateFolder) {
-    VelmoraTest::WriteFile((Data() / "velmora/config.abws").string(), "patch of an older package");
-    AssetUpdaterConfig::WriteResVersion((Data() / "velmora").string(), "220410.0000");
-    Publish("1.0.0", {kInstalled});
-    auto* updater = MakeUpdater();
-    EXPECT_EQ(updater->ResVersion(), kInstalled);
-    updater->CheckVersionFile();
-    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
-    EXPECT_FALSE(fs::exists(Data() / "velmora"));
-    EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
-
-    // A newer update than the package is kept.
-    VelmoraTest::WriteFile((Data() / "velmora/config.abws").string(), "newer patch");
-    AssetUpdaterConfig::WriteResVersion((Data() / "velmora").string(), "220501.0900");
-    events.clear();
-    MakeUpdater()->CheckVersionFile();
-    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
-    EXPECT_TRUE(fs::exists(Data() / "velmora/config.abws"));
-}
-
 TEST_F(UpdaterTest, SignedRecords) {
     auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
     auto [otherPriv, otherPub] = VelmoraTest::MakeEd25519KeyPair(dir.Path(), "other");

@@ -1,0 +1,350 @@
+#include "framework/hotfix/installed_update.h"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
+#include "engine/crypto/digest.h"
+#include "engine/files/atomic_file.h"
+#include "engine/files/file_io.h"
+#include "engine/files/no_follow.h"
+#include "engine/files/relative_path.h"
+#include "engine/platform/platform.h"
+#include "framework/hotfix/asset_updater_config.h"
+#include "framework/hotfix/asset_utilities.h"
+
+namespace Game::Hotfix {
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using Engine::Debug;
+
+namespace {
+
+fs::path WritableFolder() { return Engine::Platform::PersistentDataPath(); }
+fs::path UpdateFolder() { return AssetUtilities::GetSaveDir(); }
+
+bool IsRegularFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular;
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+void RequireSafeName(const std::string& name) {
+    if (!Engine::Files::IsSafeRelativePath(name)) throw Engine::FormatError("file name outside the update folder: \"" + name + "\"");
+}
+
+// ---- the install record and the journal -------------------------------------------------------
+
+Json RecordToJson(const InstallRecord& record) {
+    return Json{{"version", record.version}, {"fileList", record.fileList}, {"refetch", record.refetch}};
+}
+
+InstallRecord RecordFromJson(const Json& j) {
+    if (!j.is_object()) throw Engine::FormatError("the install record is not a JSON object");
+    InstallRecord record;
+    record.version = j.at("version").get<std::string>();
+    if (!AssetUtilities::IsResVersion(record.version)) throw Engine::FormatError("invalid resource version \"" + record.version + "\"");
+    record.fileList = j.at("fileList").get<std::vector<FileMD5Info>>();
+    if (auto it = j.find("refetch"); it != j.end()) record.refetch = it->get<std::vector<std::string>>();
+    for (const auto& file : record.fileList) RequireSafeName(file.name);
+    for (const auto& name : record.refetch) RequireSafeName(name);
+    return record;
+}
+
+struct Journal {
+    std::vector<std::string> install;  // staged files to move into the update folder
+    std::vector<std::string> remove;   // files of the old version that the new one does not have
+    InstallRecord record;              // the record once the switch is done
+};
+
+Json JournalToJson(const Journal& journal) {
+    return Json{{"install", journal.install}, {"remove", journal.remove}, {"record", RecordToJson(journal.record)}};
+}
+
+Journal JournalFromJson(const Json& j) {
+    if (!j.is_object()) throw Engine::FormatError("the install journal is not a JSON object");
+    Journal journal{j.at("install").get<std::vector<std::string>>(), j.at("remove").get<std::vector<std::string>>(),
+                    RecordFromJson(j.at("record"))};
+    for (const auto& name : journal.install) RequireSafeName(name);
+    for (const auto& name : journal.remove) RequireSafeName(name);
+    return journal;
+}
+
+Json ReadJsonFile(const fs::path& path) {
+    try {
+        return Json::parse(Engine::Files::ReadAllText(path));
+    } catch (const Json::exception& e) {
+        throw Engine::FormatError(e.what());
+    }
+}
+
+template <typename T, typename FromJson>
+T ReadJsonRecord(const fs::path& path, FromJson fromJson) {
+    try {
+        return fromJson(ReadJsonFile(path));
+    } catch (const Json::exception& e) {
+        throw Engine::FormatError(e.what());
+    }
+}
+
+void WriteJsonFile(const fs::path& path, const Json& json) { Engine::Files::WriteAllTextAtomic(path, json.dump(1, '\t')); }
+
+// ---- clearing -----------------------------------------------------------------------------------
+
+std::vector<std::string> NamesOf(const InstallRecord& record) {
+    std::vector<std::string> names;
+    for (const auto& file : record.fileList) names.push_back(file.name);
+    names.insert(names.end(), record.refetch.begin(), record.refetch.end());
+    return names;
+}
+
+// Without a readable record the bundle files are taken as ours: they are what the bundle loader
+// would prefer to the package. Saves and other data are never bundle files.
+std::vector<std::string> BundleFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && it->path().extension() == AssetUpdaterConfig::BundleSuffix)
+            names.push_back(fs::relative(it->path(), folder, ec).generic_string());
+    }
+    return names;
+}
+
+// names: what to remove from the update folder; none: the records cannot tell, take the bundles.
+void Clear(std::string_view reason, const std::optional<std::vector<std::string>>& names) {
+    const auto update = UpdateFolder();
+    Debug::Log(fmt::format("HotFix::Clear the installed update ({0}): {1}", reason, update.string()));
+    try {
+        if (Exists(update) && !Engine::Files::IsPlainFolder(update)) {
+            Debug::LogWarning("HotFix::The update folder is not a plain folder (a symbolic link?); nothing is removed through it: " +
+                              update.string());
+        } else if (Exists(update)) {
+            for (const auto& name : names ? *names : BundleFilesIn(update))
+                if (Engine::Files::IsSafeRelativePath(name)) Engine::Files::RemoveFileNoFollow(update, name);
+        }
+        fs::remove(InstallRecordPath());
+        fs::remove(AssetUpdaterConfig::GetLocalResVersionPath());
+        Engine::Files::SyncDirectory(WritableFolder());
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("HotFix::Cannot clear the installed update: ") + e.what());
+    }
+}
+
+// ---- the switch ---------------------------------------------------------------------------------
+
+void ApplyJournal(const Journal& journal) {
+    const auto update = UpdateFolder(), staging = InstallStagingFolder();
+    for (const auto& name : journal.install) {
+        const auto staged = staging / name;
+        // Already moved by an earlier, interrupted application of this journal.
+        if (!Engine::Files::HasPlainFoldersTo(staging, name) || !IsRegularFile(staged)) continue;
+        Engine::Files::CreateParentFoldersNoFollow(update, name);
+        Engine::Files::ReplaceFileAtomic(staged, update / name);
+    }
+    for (const auto& name : journal.remove) Engine::Files::RemoveFileNoFollow(update, name);
+    WriteJsonFile(InstallRecordPath(), RecordToJson(journal.record));
+    AssetUpdaterConfig::WriteResVersion(update.string(), journal.record.version);
+    fs::remove(InstallJournalPath());
+    Engine::Files::SyncDirectory(WritableFolder());
+    Engine::Files::RemoveTreeNoFollow(staging);
+}
+
+std::vector<std::string> Union(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+// A switch that cannot be completed leaves a mix: clear it, so the packaged version runs and the
+// next check installs the update again.
+void ClearAfterFailedSwitch(const std::string& error, const std::optional<Journal>& journal) {
+    Debug::LogError("HotFix::Cannot finish the install: " + error);
+    std::optional<std::vector<std::string>> names;
+    auto old = ReadInstallRecord();
+    if (journal && old) names = Union(Union(NamesOf(journal->record), journal->remove), NamesOf(*old));
+    Clear("an install could not be finished", names);
+    std::error_code ec;
+    fs::remove(InstallJournalPath(), ec);
+    try {
+        Engine::Files::RemoveTreeNoFollow(InstallStagingFolder());
+    } catch (const std::exception&) {
+    }
+}
+
+void FinishInterruptedInstall() {
+    if (Exists(InstallJournalPath())) {
+        Debug::Log("HotFix::Finishing an interrupted install");
+        std::optional<Journal> journal;
+        try {
+            journal = ReadJsonRecord<Journal>(InstallJournalPath(), JournalFromJson);
+            ApplyJournal(*journal);
+        } catch (const std::exception& e) {
+            ClearAfterFailedSwitch(e.what(), journal);
+        }
+        return;
+    }
+    if (Exists(InstallStagingFolder())) {
+        Debug::Log("HotFix::Dropping an install that did not reach its switch");
+        try {
+            Engine::Files::RemoveTreeNoFollow(InstallStagingFolder());
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("HotFix::Cannot remove the staging folder: ") + e.what());
+        }
+    }
+}
+
+// Why the installed update cannot be trusted to be the version it claims, or empty.
+std::string StaleReason(const std::optional<InstallRecord>& record, bool recordPresent) {
+    const auto localPath = AssetUpdaterConfig::GetLocalResVersionPath();
+    const bool localPresent = Exists(localPath);
+    if (!localPresent && !recordPresent) return {};
+    if (!localPresent) return "the version record is missing";
+    std::string local;
+    try {
+        local = AssetUpdaterConfig::ParseResVersionRecord(Engine::Files::ReadAllText(localPath));
+    } catch (const std::exception& e) {
+        return std::string("the version record is unreadable: ") + e.what();
+    }
+    if (!AssetUtilities::IsResVersion(local)) return "the version record names no valid version: \"" + local + "\"";
+    if (!record) return recordPresent ? "the install record is unreadable" : "there is no install record";
+    if (record->version != local) return "the install record is for " + record->version + ", not " + local;
+    const auto packaged = AssetUpdaterConfig::ReadVersionData(AssetUpdaterConfig::GetPackagedResVersionPath());
+    if (AssetUtilities::IsResVersion(packaged) && AssetUtilities::CompareResVersion(local, packaged))
+        return "the package carries newer resources: " + packaged + " over " + local;
+    return {};
+}
+
+// Drops what is gone or damaged from the record's files, so the next check fetches it again.
+void CheckInstalledFiles(InstallRecord record, const InstalledFileCheck& check) {
+    const auto update = UpdateFolder();
+    bool changed = false;
+    std::vector<FileMD5Info> kept;
+    for (auto& file : record.fileList) {
+        const auto path = update / file.name;
+        const bool present = Engine::Files::HasPlainFoldersTo(update, file.name) && IsRegularFile(path);
+        const bool bundle = path.extension() == AssetUpdaterConfig::BundleSuffix;
+        if (present && (!check || !bundle || check(path))) {
+            kept.push_back(std::move(file));
+            continue;
+        }
+        if (present) {
+            Debug::LogError("HotFix::Damaged update file dropped, the packaged copy serves until it is fetched again: " + file.name);
+            Engine::Files::RemoveFileNoFollow(update, file.name);
+        } else {
+            Debug::LogWarning("HotFix::Installed file missing, it is fetched again: " + file.name);
+        }
+        record.refetch.push_back(file.name);
+        changed = true;
+    }
+    if (!changed) return;
+    record.fileList = std::move(kept);
+    WriteJsonFile(InstallRecordPath(), RecordToJson(record));
+}
+
+}  // namespace
+
+fs::path InstallRecordPath() { return WritableFolder() / "ResInstalled.json"; }
+fs::path InstallStagingFolder() { return WritableFolder() / "ResStaging"; }
+fs::path InstallJournalPath() { return WritableFolder() / "ResInstallJournal.json"; }
+
+std::optional<InstallRecord> ReadInstallRecord() {
+    if (!Exists(InstallRecordPath())) return std::nullopt;
+    try {
+        return ReadJsonRecord<InstallRecord>(InstallRecordPath(), RecordFromJson);
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("HotFix::Unreadable install record: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+void ClearInstalledUpdate(std::string_view reason) {
+    auto record = ReadInstallRecord();
+    Clear(reason, record ? std::optional(NamesOf(*record)) : std::nullopt);
+}
+
+void ReconcileInstalledUpdate(const InstalledFileCheck& check) {
+    try {
+        FinishInterruptedInstall();
+        const bool recordPresent = Exists(InstallRecordPath());
+        auto record = ReadInstallRecord();
+        if (const auto reason = StaleReason(record, recordPresent); !reason.empty()) {
+            Clear(reason, record ? std::optional(NamesOf(*record)) : std::nullopt);
+            return;
+        }
+        if (record) CheckInstalledFiles(std::move(*record), check);
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("HotFix::Cannot check the installed update: ") + e.what());
+    }
+}
+
+void InstallUpdate(const InstallPlan& plan) {
+    const auto update = UpdateFolder(), staging = InstallStagingFolder();
+    Debug::Log(fmt::format("HotFix::Staging {0} files of {1}", plan.downloaded.size(), plan.version));
+    if (Exists(update) && !Engine::Files::IsPlainFolder(update))
+        throw Engine::IOError("the update folder is not a plain folder (a symbolic link?): " + update.string());
+    try {
+        Engine::Files::RemoveTreeNoFollow(staging);
+        for (const auto& file : plan.downloaded) {
+            RequireSafeName(file.name);
+            const auto from = plan.downloadDir / file.name, to = staging / file.name;
+            if (!Engine::Files::HasPlainFoldersTo(plan.downloadDir, file.name) || !IsRegularFile(from))
+                throw Engine::FileNotFoundError("downloaded file missing: " + file.name);
+            Engine::Files::CreateParentFoldersNoFollow(staging, file.name);
+            Engine::Files::ReplaceFileAtomic(from, to);
+            Engine::Files::SyncFile(to);
+            std::error_code ec;
+            if (fs::file_size(to, ec) != static_cast<std::uintmax_t>(file.size) || Engine::Crypto::Md5HexOfFile(to) != file.md5)
+                throw Engine::FormatError("staged file does not match its version file: " + file.name);
+        }
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        throw;
+    }
+
+    // The new record: the downloaded files, and the installed ones the new version keeps.
+    std::set<std::string> downloaded;
+    for (const auto& file : plan.downloaded) downloaded.insert(file.name);
+    const auto old = ReadInstallRecord();
+    Journal journal;
+    journal.record.version = plan.version;
+    std::set<std::string> listed;
+    for (const auto& file : plan.versionFiles) {
+        listed.insert(file.name);
+        if (downloaded.contains(file.name)) {
+            journal.record.fileList.push_back(file);
+            continue;
+        }
+        if (!old) continue;
+        auto kept = std::find_if(old->fileList.begin(), old->fileList.end(), [&](const auto& f) { return f.name == file.name; });
+        if (kept != old->fileList.end()) journal.record.fileList.push_back(*kept);
+    }
+    for (const auto& name : downloaded) journal.install.push_back(name);
+    if (old)
+        for (const auto& name : NamesOf(*old))
+            if (!listed.contains(name) && !downloaded.contains(name)) journal.remove.push_back(name);
+
+    WriteJsonFile(InstallJournalPath(), JournalToJson(journal));
+    try {
+        ApplyJournal(journal);
+    } catch (const std::exception& e) {
+        ClearAfterFailedSwitch(e.what(), journal);
+        throw Engine::IOError(std::string(e.what()) + "; the installed update was cleared");
+    }
+    Debug::Log(fmt::format("HotFix::Installed {0}: {1} files", plan.version, journal.install.size()));
+}
+
+}  // namespace Game::Hotfix
