@@ -173,8 +173,10 @@ std::vector<std::string> Union(std::vector<std::string> a, const std::vector<std
 void ClearAfterFailedSwitch(const std::string& error, const std::optional<Journal>& journal) {
     Debug::LogError("HotFix::Cannot finish the install: " + error);
     std::optional<std::vector<std::string>> names;
-    auto old = ReadInstallRecord();
-    if (journal && old) names = Union(Union(NamesOf(journal->record), journal->remove), NamesOf(*old));
+    if (journal) {
+        names = Union(Union(NamesOf(journal->record), journal->remove), journal->install);
+        if (auto old = ReadInstallRecord()) names = Union(*names, NamesOf(*old));
+    }
     Clear("an install could not be finished", names);
     std::error_code ec;
     fs::remove(InstallJournalPath(), ec);
