@@ -209,10 +209,14 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
 }
 
 void AssetUpdater::UpdateResFiles() {
+    if (!m_VersionFiles) {
+        // Without a checked file list, installing would record a version none of whose files came.
+        Fail("HotFix::Update not installed: no resource update was offered");
+        return;
+    }
     std::vector<FileMD5Info> selected;
-    if (m_VersionFiles)
-        for (const auto& file : m_VersionFiles->fileList)
-            if (IsSelected(file)) selected.push_back(file);
+    for (const auto& file : m_VersionFiles->fileList)
+        if (IsSelected(file)) selected.push_back(file);
     Debug::Log("Update res size: " + std::to_string(selected.size()));
     StartRoutine(DownloadRoutine(std::move(selected)));
 }
@@ -236,8 +240,8 @@ bool AssetUpdater::SaveDownloadedFile(const FileMD5Info& file, std::span<const s
 // step (see installed_update.h).
 bool AssetUpdater::Install(const std::vector<FileMD5Info>& files) {
     try {
-        InstallUpdate({m_PlatformResVersion, m_VersionFiles ? m_VersionFiles->fileList : std::vector<FileMD5Info>{}, files,
-                       m_DownloadTempDir});
+        if (!m_VersionFiles) throw Engine::InvalidOperationError("the file list was dropped by a check during the download");
+        InstallUpdate({m_PlatformResVersion, m_VersionFiles->fileList, files, m_DownloadTempDir});
         AssetUtilities::DeleteDirectory(m_DownloadTempDir);
         return true;
     } catch (const std::exception& e) {

@@ -280,7 +280,8 @@ TEST_F(UpdaterTest, SignedRecordsCannotBeReplayedElsewhere) {
         AssetUpdaterConfig::Configure({server->BaseUrl(), c.signedTree ? key : ""});
         Publish("1.0.0", {kInstalled, newest});
         WriteRecord(address, ToJson(c.served));
-        MakeUpdater()->CheckVersionFile();
+        auto* updater = MakeUpdater();
+        updater->CheckVersionFile();
         ASSERT_TRUE(RunUntil([&] { return !events.empty() && (events.back().event != E::Error || events.size() >= 2); }));
         if (c.error.empty()) {
             EXPECT_EQ(Kinds(), std::vector<E>{E::NewResVersion}) << ErrorsText();
@@ -289,6 +290,10 @@ TEST_F(UpdaterTest, SignedRecordsCannotBeReplayedElsewhere) {
         ASSERT_EQ(Kinds(), (std::vector<E>{E::Error, E::Error}));
         EXPECT_EQ(std::get<std::string>(events[0].payload), c.error);
         EXPECT_TRUE(Logged(LogType::Error, "The res version file parse error: " + c.error));
+        // Nothing of the refused file is installed, even when asked to.
+        updater->UpdateResFiles();
+        Engine::Runtime::RunFrames(3);
+        EXPECT_EQ(std::get<std::string>(events.back().payload), "HotFix::Update not installed: no resource update was offered");
         EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
     }
 }

@@ -122,8 +122,8 @@ protected:
         return mix;
     }
 
-    // A start as the runner makes it: the start-up check, then (unless no patch root is given) the
-    // update phase. Returns what runs before and after the phase.
+    // A start as the runner makes it: the start-up check, then the update phase. Returns what
+    // runs before and after the phase.
     std::pair<std::string, std::string> Start(const std::string& patchRoot, bool accept) {
         Engine::Runtime::Reset();
         Engine::Runtime::UseSimulatedClock(1.0 / 60);
