@@ -37,6 +37,21 @@ bool Exists(const fs::path& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
+// Whether a file can be moved to root/relative: every folder on the way that exists is a plain
+// folder, and the place itself is no folder. Checked before the switch, so it cannot fail on that.
+void RequireRoomFor(const fs::path& root, const std::string& relative) {
+    fs::path path = root;
+    for (const auto& segment : fs::path(relative).parent_path()) {
+        path /= segment;
+        if (!Exists(path)) return;
+        if (!Engine::Files::IsPlainFolder(path))
+            throw Engine::IOError("something that is not a plain folder is in the way: " + path.string());
+    }
+    std::error_code ec;
+    if (fs::symlink_status(root / relative, ec).type() == fs::file_type::directory)
+        throw Engine::IOError("a folder is in the way: " + (root / relative).string());
+}
+
 void RequireSafeName(const std::string& name) {
     if (!Engine::Files::IsSafeRelativePath(name)) throw Engine::FormatError("file name outside the update folder: \"" + name + "\"");
 }
@@ -301,6 +316,7 @@ void InstallUpdate(const InstallPlan& plan) {
         Engine::Files::RemoveTreeNoFollow(staging);
         for (const auto& file : plan.downloaded) {
             RequireSafeName(file.name);
+            RequireRoomFor(update, file.name);
             const auto from = plan.downloadDir / file.name, to = staging / file.name;
             if (!Engine::Files::HasPlainFoldersTo(plan.downloadDir, file.name) || !IsRegularFile(from))
                 throw Engine::FileNotFoundError("downloaded file missing: " + file.name);

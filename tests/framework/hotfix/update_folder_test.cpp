@@ -168,6 +168,29 @@ TEST_F(UpdateFolderTest, ANewerVersionRemovesWhatItNoLongerHas) {
     EXPECT_EQ(ReadInstallRecord()->fileList.size(), 2u);
 }
 
+// A failed move used to leave a mix of versions. A file that cannot be put in place (the game's
+// own data in the way) refuses the update before the switch: the old version runs on, whole.
+TEST_F(UpdateFolderTest, AnUpdateThatCannotBePutInPlaceKeepsTheOldVersion) {
+    Install();
+    VelmoraTest::WriteFile((Update() / "sub").string(), "the game's own file");
+    fs::create_directories(Update() / "ui2.abws/inside");
+    for (const std::string name : {"sub/new.abws", "ui2.abws"}) {
+        SCOPED_TRACE(name);
+        auto files = Bundles("v3");
+        for (auto& f : files) f.version = "220601.0000";
+        files.push_back({name, BundleFile(name, "new"), "220601.0000"});
+        Publish("1.0.0", {kInstalled, kNew, "220601.0000"}, files);
+        EXPECT_EQ(Check(true).back(), E::Error);
+        EXPECT_EQ(std::get<std::string>(events.back().payload).find("HotFix::Update not installed: "), 0u) << ErrorsText();
+        EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), kNew);
+        for (const auto& f : Bundles("v2")) EXPECT_EQ(VelmoraTest::ReadFile(Update() / f.name), f.content) << f.name;
+        EXPECT_EQ(VelmoraTest::ReadFile(Update() / "sub"), "the game's own file");
+        EXPECT_TRUE(fs::is_directory(Update() / "ui2.abws/inside"));
+        EXPECT_FALSE(fs::exists(InstallStagingFolder()));
+        EXPECT_FALSE(fs::exists(InstallJournalPath()));
+    }
+}
+
 // A symlinked update folder used to make the updater empty the folder it points to.
 TEST_F(UpdateFolderTest, LinksAreNeverFollowedWhenClearingOrInstalling) {
     const auto elsewhere = dir.Path() / "elsewhere";
