@@ -4,7 +4,6 @@
 #include <set>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -19,7 +18,6 @@
 
 namespace Game::Hotfix {
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 using Engine::Debug;
 
 namespace {
@@ -52,74 +50,7 @@ void RequireRoomFor(const fs::path& root, const std::string& relative) {
         throw Engine::IOError("a folder is in the way: " + (root / relative).string());
 }
 
-void RequireSafeName(const std::string& name) {
-    if (!Engine::Files::IsSafeRelativePath(name)) throw Engine::FormatError("file name outside the update folder: \"" + name + "\"");
-}
-
-// ---- the install record and the journal -------------------------------------------------------
-
-Json RecordToJson(const InstallRecord& record) {
-    return Json{{"version", record.version}, {"fileList", record.fileList}, {"refetch", record.refetch}};
-}
-
-InstallRecord RecordFromJson(const Json& j) {
-    if (!j.is_object()) throw Engine::FormatError("the install record is not a JSON object");
-    InstallRecord record;
-    record.version = j.at("version").get<std::string>();
-    if (!AssetUtilities::IsResVersion(record.version)) throw Engine::FormatError("invalid resource version \"" + record.version + "\"");
-    record.fileList = j.at("fileList").get<std::vector<FileMD5Info>>();
-    if (auto it = j.find("refetch"); it != j.end()) record.refetch = it->get<std::vector<std::string>>();
-    for (const auto& file : record.fileList) RequireSafeName(file.name);
-    for (const auto& name : record.refetch) RequireSafeName(name);
-    return record;
-}
-
-struct Journal {
-    std::vector<std::string> install;  // staged files to move into the update folder
-    std::vector<std::string> remove;   // files of the old version that the new one does not have
-    InstallRecord record;              // the record once the switch is done
-};
-
-Json JournalToJson(const Journal& journal) {
-    return Json{{"install", journal.install}, {"remove", journal.remove}, {"record", RecordToJson(journal.record)}};
-}
-
-Journal JournalFromJson(const Json& j) {
-    if (!j.is_object()) throw Engine::FormatError("the install journal is not a JSON object");
-    Journal journal{j.at("install").get<std::vector<std::string>>(), j.at("remove").get<std::vector<std::string>>(),
-                    RecordFromJson(j.at("record"))};
-    for (const auto& name : journal.install) RequireSafeName(name);
-    for (const auto& name : journal.remove) RequireSafeName(name);
-    return journal;
-}
-
-Json ReadJsonFile(const fs::path& path) {
-    try {
-        return Json::parse(Engine::Files::ReadAllText(path));
-    } catch (const Json::exception& e) {
-        throw Engine::FormatError(e.what());
-    }
-}
-
-template <typename T, typename FromJson>
-T ReadJsonRecord(const fs::path& path, FromJson fromJson) {
-    try {
-        return fromJson(ReadJsonFile(path));
-    } catch (const Json::exception& e) {
-        throw Engine::FormatError(e.what());
-    }
-}
-
-void WriteJsonFile(const fs::path& path, const Json& json) { Engine::Files::WriteAllTextAtomic(path, json.dump(1, '\t')); }
-
 // ---- clearing -----------------------------------------------------------------------------------
-
-std::vector<std::string> NamesOf(const InstallRecord& record) {
-    std::vector<std::string> names;
-    for (const auto& file : record.fileList) names.push_back(file.name);
-    names.insert(names.end(), record.refetch.begin(), record.refetch.end());
-    return names;
-}
 
 // Without a readable record the bundle files are taken as ours: they are what the bundle loader
 // would prefer to the package. Saves and other data are never bundle files.
@@ -127,11 +58,8 @@ std::vector<std::string> BundleFilesIn(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_symlink(ec)) {
-            if (it->is_directory(ec)) it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file(ec) && it->path().extension() == AssetUpdaterConfig::BundleSuffix)
+        // Links are neither walked into nor taken: the iterator does not follow them.
+        if (!it->is_symlink(ec) && it->is_regular_file(ec) && it->path().extension() == AssetUpdaterConfig::BundleSuffix)
             names.push_back(fs::relative(it->path(), folder, ec).generic_string());
     }
     return names;
@@ -159,7 +87,7 @@ void Clear(std::string_view reason, const std::optional<std::vector<std::string>
 
 // ---- the switch ---------------------------------------------------------------------------------
 
-void ApplyJournal(const Journal& journal) {
+void ApplyJournal(const InstallJournal& journal) {
     const auto update = UpdateFolder(), staging = InstallStagingFolder();
     for (const auto& name : journal.install) {
         const auto staged = staging / name;
@@ -169,7 +97,7 @@ void ApplyJournal(const Journal& journal) {
         Engine::Files::ReplaceFileAtomic(staged, update / name);
     }
     for (const auto& name : journal.remove) Engine::Files::RemoveFileNoFollow(update, name);
-    WriteJsonFile(InstallRecordPath(), RecordToJson(journal.record));
+    WriteInstallRecordFile(InstallRecordPath(), journal.record);
     AssetUpdaterConfig::WriteResVersion(update.string(), journal.record.version);
     fs::remove(InstallJournalPath());
     Engine::Files::SyncDirectory(WritableFolder());
@@ -185,12 +113,12 @@ std::vector<std::string> Union(std::vector<std::string> a, const std::vector<std
 
 // A switch that cannot be completed leaves a mix: clear it, so the packaged version runs and the
 // next check installs the update again.
-void ClearAfterFailedSwitch(const std::string& error, const std::optional<Journal>& journal) {
+void ClearAfterFailedSwitch(const std::string& error, const std::optional<InstallJournal>& journal) {
     Debug::LogError("HotFix::Cannot finish the install: " + error);
     std::optional<std::vector<std::string>> names;
     if (journal) {
-        names = Union(Union(NamesOf(journal->record), journal->remove), journal->install);
-        if (auto old = ReadInstallRecord()) names = Union(*names, NamesOf(*old));
+        names = Union(Union(InstalledNames(journal->record), journal->remove), journal->install);
+        if (auto old = ReadInstallRecord()) names = Union(*names, InstalledNames(*old));
     }
     Clear("an install could not be finished", names);
     std::error_code ec;
@@ -204,9 +132,9 @@ void ClearAfterFailedSwitch(const std::string& error, const std::optional<Journa
 void FinishInterruptedInstall() {
     if (Exists(InstallJournalPath())) {
         Debug::Log("HotFix::Finishing an interrupted install");
-        std::optional<Journal> journal;
+        std::optional<InstallJournal> journal;
         try {
-            journal = ReadJsonRecord<Journal>(InstallJournalPath(), JournalFromJson);
+            journal = ReadInstallJournalFile(InstallJournalPath());
             ApplyJournal(*journal);
         } catch (const std::exception& e) {
             ClearAfterFailedSwitch(e.what(), journal);
@@ -268,7 +196,7 @@ void CheckInstalledFiles(InstallRecord record, const InstalledFileCheck& check) 
     }
     if (!changed) return;
     record.fileList = std::move(kept);
-    WriteJsonFile(InstallRecordPath(), RecordToJson(record));
+    WriteInstallRecordFile(InstallRecordPath(), record);
 }
 
 }  // namespace
@@ -280,7 +208,7 @@ fs::path InstallJournalPath() { return WritableFolder() / "ResInstallJournal.jso
 std::optional<InstallRecord> ReadInstallRecord() {
     if (!Exists(InstallRecordPath())) return std::nullopt;
     try {
-        return ReadJsonRecord<InstallRecord>(InstallRecordPath(), RecordFromJson);
+        return ReadInstallRecordFile(InstallRecordPath());
     } catch (const std::exception& e) {
         Debug::LogWarning(std::string("HotFix::Unreadable install record: ") + e.what());
         return std::nullopt;
@@ -289,7 +217,7 @@ std::optional<InstallRecord> ReadInstallRecord() {
 
 void ClearInstalledUpdate(std::string_view reason) {
     auto record = ReadInstallRecord();
-    Clear(reason, record ? std::optional(NamesOf(*record)) : std::nullopt);
+    Clear(reason, record ? std::optional(InstalledNames(*record)) : std::nullopt);
 }
 
 void ReconcileInstalledUpdate(const InstalledFileCheck& check) {
@@ -298,7 +226,7 @@ void ReconcileInstalledUpdate(const InstalledFileCheck& check) {
         const bool recordPresent = Exists(InstallRecordPath());
         auto record = ReadInstallRecord();
         if (const auto reason = StaleReason(record, recordPresent); !reason.empty()) {
-            Clear(reason, record ? std::optional(NamesOf(*record)) : std::nullopt);
+            Clear(reason, record ? std::optional(InstalledNames(*record)) : std::nullopt);
             return;
         }
         if (record) CheckInstalledFiles(std::move(*record), check);
@@ -315,7 +243,8 @@ void InstallUpdate(const InstallPlan& plan) {
     try {
         Engine::Files::RemoveTreeNoFollow(staging);
         for (const auto& file : plan.downloaded) {
-            RequireSafeName(file.name);
+            if (!Engine::Files::IsSafeRelativePath(file.name))
+                throw Engine::FormatError("file name outside the update folder: \"" + file.name + "\"");
             RequireRoomFor(update, file.name);
             const auto from = plan.downloadDir / file.name, to = staging / file.name;
             if (!Engine::Files::HasPlainFoldersTo(plan.downloadDir, file.name) || !IsRegularFile(from))
@@ -337,7 +266,7 @@ void InstallUpdate(const InstallPlan& plan) {
     std::set<std::string> downloaded;
     for (const auto& file : plan.downloaded) downloaded.insert(file.name);
     const auto old = ReadInstallRecord();
-    Journal journal;
+    InstallJournal journal;
     journal.record.version = plan.version;
     std::set<std::string> listed;
     for (const auto& file : plan.versionFiles) {
@@ -352,10 +281,10 @@ void InstallUpdate(const InstallPlan& plan) {
     }
     for (const auto& name : downloaded) journal.install.push_back(name);
     if (old)
-        for (const auto& name : NamesOf(*old))
+        for (const auto& name : InstalledNames(*old))
             if (!listed.contains(name) && !downloaded.contains(name)) journal.remove.push_back(name);
 
-    WriteJsonFile(InstallJournalPath(), JournalToJson(journal));
+    WriteInstallJournalFile(InstallJournalPath(), journal);
     try {
         ApplyJournal(journal);
     } catch (const std::exception& e) {

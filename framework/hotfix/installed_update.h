@@ -22,15 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/hotfix/install_records.h"
 #include "framework/hotfix/version_records.h"
 
 namespace Game::Hotfix {
-
-struct InstallRecord {
-    std::string version;
-    std::vector<FileMD5Info> fileList;  // installed and in place
-    std::vector<std::string> refetch;   // dropped as damaged or found missing: the next check fetches them
-};
 
 struct InstallPlan {
     std::string version;                    // the resource version being installed
