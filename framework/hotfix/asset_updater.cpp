@@ -241,7 +241,7 @@ bool AssetUpdater::SaveDownloadedFile(const FileMD5Info& file, std::span<const s
 bool AssetUpdater::Install(const std::vector<FileMD5Info>& files) {
     try {
         if (!m_VersionFiles) throw Engine::InvalidOperationError("the file list was dropped by a check during the download");
-        InstallUpdate({m_PlatformResVersion, m_VersionFiles->fileList, files, m_DownloadTempDir});
+        InstallUpdate({m_PlatformResVersion, m_CurrAppVersion, m_VersionFiles->fileList, files, m_DownloadTempDir});
         AssetUtilities::DeleteDirectory(m_DownloadTempDir);
         return true;
     } catch (const std::exception& e) {

@@ -26,7 +26,7 @@ std::vector<std::string> SafeNames(const Json& j) {
 }
 
 Json ToJson(const InstallRecord& record) {
-    return Json{{"version", record.version}, {"fileList", record.fileList}, {"refetch", record.refetch}};
+    return Json{{"version", record.version}, {"appVersion", record.appVersion}, {"fileList", record.fileList}, {"refetch", record.refetch}};
 }
 
 InstallRecord RecordFromJson(const Json& j) {
@@ -34,6 +34,7 @@ InstallRecord RecordFromJson(const Json& j) {
     InstallRecord record;
     record.version = j.at("version").get<std::string>();
     if (!AssetUtilities::IsResVersion(record.version)) throw Engine::FormatError("invalid resource version \"" + record.version + "\"");
+    record.appVersion = j.at("appVersion").get<std::string>();
     record.fileList = j.at("fileList").get<std::vector<FileMD5Info>>();
     for (const auto& file : record.fileList) RequireSafe(file.name);
     if (auto it = j.find("refetch"); it != j.end()) record.refetch = SafeNames(*it);

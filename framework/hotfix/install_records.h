@@ -14,6 +14,7 @@ namespace Game::Hotfix {
 
 struct InstallRecord {
     std::string version;
+    std::string appVersion;             // the application version it was installed for
     std::vector<FileMD5Info> fileList;  // installed and in place
     std::vector<std::string> refetch;   // dropped as damaged or found missing: the next check fetches them
 };

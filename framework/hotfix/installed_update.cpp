@@ -166,6 +166,9 @@ std::string StaleReason(const std::optional<InstallRecord>& record, bool recordP
     if (!AssetUtilities::IsResVersion(local)) return "the version record names no valid version: \"" + local + "\"";
     if (!record) return recordPresent ? "the install record is unreadable" : "there is no install record";
     if (record->version != local) return "the install record is for " + record->version + ", not " + local;
+    // A store upgrade to another application version: the patches of the old one are not its own.
+    if (record->appVersion != Engine::Platform::Version())
+        return "the update is for application version " + record->appVersion + ", not " + Engine::Platform::Version();
     const auto packaged = AssetUpdaterConfig::ReadVersionData(AssetUpdaterConfig::GetPackagedResVersionPath());
     if (AssetUtilities::IsResVersion(packaged) && AssetUtilities::CompareResVersion(local, packaged))
         return "the package carries newer resources: " + packaged + " over " + local;
@@ -268,6 +271,7 @@ void InstallUpdate(const InstallPlan& plan) {
     const auto old = ReadInstallRecord();
     InstallJournal journal;
     journal.record.version = plan.version;
+    journal.record.appVersion = plan.appVersion;
     std::set<std::string> listed;
     for (const auto& file : plan.versionFiles) {
         listed.insert(file.name);

@@ -29,6 +29,7 @@ namespace Game::Hotfix {
 
 struct InstallPlan {
     std::string version;                    // the resource version being installed
+    std::string appVersion;                 // the application version it is for
     std::vector<FileMD5Info> versionFiles;  // its whole file list
     std::vector<FileMD5Info> downloaded;    // the files fetched for it, verified, in downloadDir
     std::filesystem::path downloadDir;
@@ -45,8 +46,8 @@ std::filesystem::path InstallJournalPath();
 std::optional<InstallRecord> ReadInstallRecord();
 
 // Runs at every start, before any bundle is opened: finishes or rolls back an interrupted
-// install; clears the installed update when the package carries newer resources or the records
-// cannot vouch for it; drops installed bundles that fail the check (the packaged copy serves
+// install; clears the installed update when the package carries newer resources, when it was
+// installed for another application version, or when the records cannot vouch for it; drops installed bundles that fail the check (the packaged copy serves
 // until the next check fetches them again). Never throws; what it does is logged.
 void ReconcileInstalledUpdate(const InstalledFileCheck& check = {});
 

@@ -67,6 +67,17 @@ TEST_F(UpdateFolderTest, SavesAndOtherDataSurviveEveryClear) {
              Check(false);
          },
          false},
+        {"store upgrade to another application version",
+         [&] {
+             Install();
+             auto platform = Engine::Platform::Settings();
+             platform.version = "1.1.0";
+             Engine::Platform::Configure(platform);
+             Check(false);
+             platform.version = "1.0.0";
+             Engine::Platform::Configure(platform);
+         },
+         false},
         {"unreadable version record",
          [&] {
              Install();

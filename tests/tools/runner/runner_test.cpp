@@ -92,7 +92,7 @@ TEST_F(RunnerTest, AnOlderOrDamagedPatchIsNotRun) {
         std::ofstream(writable / "velmora/default/keep.txt") << "save";
         std::ofstream(writable / "ResVersion.json") << "{\n\t\"version\": \"" << version << "\"\n}";
         std::ofstream(writable / "ResInstalled.json")
-            << R"({"version": ")" << version << R"(", "fileList": [{"name": "lua_velmora.abws", "size": )"
+            << R"({"version": ")" << version << R"(", "appVersion": "1.0.0", "fileList": [{"name": "lua_velmora.abws", "size": )"
             << fs::file_size(bundle) << R"(, "md5": "", "version": ")" << version << R"("}], "refetch": []})";
     };
     const fs::path writable = dir / "w-patch";
