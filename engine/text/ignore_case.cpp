@@ -58,7 +58,20 @@ char32_t SimpleUpperCase(char32_t c) {
 }
 
 int CompareIgnoreCase(std::string_view a, std::string_view b) {
+    // Equal bytes fold equally: skip the common prefix (sorted paths share long ones), then fold
+    // from the start of the character the first difference falls in. Every byte that is not a
+    // continuation byte starts a character, so decoding from there agrees with decoding from 0.
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == a.size() && i == b.size()) return 0;
+    const auto continuation = [](std::string_view s, std::size_t at) {
+        return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+    };
+    while (i > 0 && (continuation(a, i) || continuation(b, i))) --i;
     Folded x(a), y(b);
+    x.Seek(i);
+    y.Seek(i);
     while (!x.AtEnd() && !y.AtEnd()) {
         const char32_t p = x.Next(), q = y.Next();
         if (p != q) return p < q ? -1 : 1;

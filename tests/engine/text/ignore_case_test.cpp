@@ -36,6 +36,29 @@ TEST(IgnoreCase, ComparesByCodePoint) {
     EXPECT_FALSE(EqualsIgnoreCase("\xED\xA0\x80", "\xED\xA0\x81"));  // encoded surrogates differ
 }
 
+// The comparison skips the bytes two names share before it folds; it must agree with folding both
+// whole names, also when they first differ inside a character or at a malformed byte.
+TEST(IgnoreCase, AgreesWithFoldingWholeNames) {
+    const auto folded = [](std::string_view s) {
+        std::u32string out;
+        for (std::size_t at = 0; at < s.size();) {
+            const auto d = Engine::Utf8::Decode(s, at);
+            out.push_back(SimpleUpperCase(d.code));
+            at += d.length;
+        }
+        return out;
+    };
+    const char* names[] = {"", "a", "A", "ab", "aé", "aÉ", "aê", "a\xC3", "a\xC3\xA9", "a\xC3(", "a\x80\x80",
+                           "a\x80\xA9", "aı", "aI", "ai", "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x81", "a\xF0\x9F",
+                           "\xE6\x97\xA5", "\xE6\x97\xA6", "\xE6\x97", "GameRes/ui.abws", "gameres/UI.ABWS"};
+    for (const char* x : names)
+        for (const char* y : names) {
+            const auto fx = folded(x), fy = folded(y);
+            const int expected = fx < fy ? -1 : fx == fy ? 0 : 1;
+            EXPECT_EQ(CompareIgnoreCase(x, y), expected) << "'" << x << "' vs '" << y << "'";
+        }
+}
+
 TEST(IgnoreCase, WildcardsMatchCharacters) {
     struct Case {
         const char* pattern;
