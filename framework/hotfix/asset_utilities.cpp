@@ -47,7 +47,11 @@ bool AssetUtilities::IsResVersion(std::string_view version) {
     if (dot == 0 || dot == std::string_view::npos || dot + 1 == version.size()) return false;
     for (std::size_t i = 0; i < version.size(); ++i)
         if (i != dot && (version[i] < '0' || version[i] > '9')) return false;
-    return version.size() <= 24;
+    // Both numbers must also fit the comparison's integers, or comparing would fail later.
+    long long part = 0;
+    const char* end = version.data() + version.size();
+    return version.size() <= 24 && std::from_chars(version.data(), version.data() + dot, part).ec == std::errc() &&
+           std::from_chars(version.data() + dot + 1, end, part).ec == std::errc();
 }
 
 std::string AssetUtilities::GetVersionFilePath(int platform, std::string_view appVersion, std::string_view resVersion) {
