@@ -21,6 +21,7 @@ for line in "${targets[@]}"; do
   read -r target corpus <<<"$line"
   found=build/fuzz/found/$target
   artifacts=build/fuzz/artifacts/$target
+  rm -rf "$artifacts"
   mkdir -p "$found" "$artifacts"
   log=$artifacts/fuzz.log
   echo "== fuzz $target: ${share}s"
