@@ -33,8 +33,9 @@ for line in "${targets[@]}"; do
     echo "      replay: $build/$target <input>; full log: $log"
     failed+=("$target")
   else
-    grep -E "^stat::number_of_executed_units|^INFO: Loaded .* counters" "$log" | tr '\n' ' ' | sed 's/^/   /'
-    echo
+    edges=$(sed -nE 's/^INFO: Loaded 1 modules +\(([0-9]+) inline 8-bit counters.*/\1/p' "$log" | head -1)
+    runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log" | head -1)
+    echo "   ${runs:-?} inputs run, ${edges:-?} edges instrumented"
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
