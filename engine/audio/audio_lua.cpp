@@ -22,30 +22,30 @@ void BindAudio() {
             .Value("Custom", AudioRolloffMode::Custom);
         Class<AudioClip>("Engine.AudioClip")
             .Base<Asset>()
-            .Property("length", &AudioClip::Length)
-            .Property("channels", &AudioClip::Channels)
-            .Property("frequency", &AudioClip::Frequency)
-            .Property("samples", &AudioClip::Samples);
+            .Property("Length", &AudioClip::Length)
+            .Property("Channels", &AudioClip::Channels)
+            .Property("Frequency", &AudioClip::Frequency)
+            .Property("Samples", &AudioClip::Samples);
         Class<AudioMixer>("Engine.AudioMixer")
             .Base<Asset>()
             .Method("SetFloat", &AudioMixer::SetFloat, Names{"name", "value"})
             .Method("GetFloat", &AudioMixer::GetFloat, Names{"name"})
             .Method("ClearFloat", &AudioMixer::ClearFloat, Names{"name"})
             .Method("FindGroup", &AudioMixer::FindGroup, Names{"nameOrPath"})
-            .Property("master", &AudioMixer::Master)
-            .Property("parameterNames", &AudioMixer::ParameterNames);
+            .Property("Master", &AudioMixer::Master)
+            .Property("ParameterNames", &AudioMixer::ParameterNames);
         Class<AudioMixerGroup>("Engine.AudioMixerGroup")
             .Base<Object>()
-            .Property("audioMixer", &AudioMixerGroup::GetAudioMixer)
-            .Property("path", &AudioMixerGroup::Path);
+            .Property("AudioMixer", &AudioMixerGroup::GetAudioMixer)
+            .Property("Path", &AudioMixerGroup::Path);
         // clip, volume, pitch, mute, loop, priority, playOnAwake, spatialBlend and rolloffMode
         // are registry fields.
         Class<AudioSource>("Engine.AudioSource")
             .Base<Behaviour>()
-            .Property("time", &AudioSource::GetTime, &AudioSource::SetTime)
-            .Property("isPlaying", &AudioSource::IsPlaying)
-            .Property("isVirtual", &AudioSource::IsVirtual)
-            .Property("outputAudioMixerGroup", &AudioSource::GetOutputAudioMixerGroup, &AudioSource::SetOutputAudioMixerGroup)
+            .Property("Time", &AudioSource::GetTime, &AudioSource::SetTime)
+            .Property("IsPlaying", &AudioSource::IsPlaying)
+            .Property("IsVirtual", &AudioSource::IsVirtual)
+            .Property("OutputAudioMixerGroup", &AudioSource::GetOutputAudioMixerGroup, &AudioSource::SetOutputAudioMixerGroup)
             .Method("Play", &AudioSource::Play)
             .Method("Pause", &AudioSource::Pause)
             .Method("UnPause", &AudioSource::UnPause)

@@ -23,6 +23,7 @@ Host::Host() : m_mixer(std::make_unique<Mixer>()) {
     m_batch.reserve(256);
     Runtime::AddService(FramePhase::Input, [this] { SilentPull(); });
     Runtime::AddService(FramePhase::EndOfFrame, [this] { Flush(); });
+    Runtime::AddResetHook([this] { m_silentFrames = 0; });  // the clock starts again at 0
 }
 
 uint32_t Host::NextSerial() {
@@ -120,7 +121,6 @@ void Host::SilentPull() {
     // Commands issued between frames (or by a reset) are heard from this frame on.
     Flush();
     const auto target = static_cast<int64_t>(std::floor(Time::UnscaledTime() * kOutputRate + 1e-6));
-    if (target < m_silentFrames) m_silentFrames = 0;  // the clock was reset
     const int64_t frames = target - m_silentFrames;
     m_silentFrames = target;
     // Blocks of bounded size; a frame without time passing still takes in the commands.
