@@ -193,6 +193,9 @@ TEST_F(AudioSources, ScriptsDriveSources) {
     env.Global().Set("clip", clip);
     env.DoString(R"(
         assert(clip.Name == "tone" and clip.Length == 1 and clip.Frequency == 48000 and clip.Channels == 1)
+        source.clip = nil
+        assert(source.clip == nil)
+        source.clip = clip  -- shared with the script, as load callbacks hand clips over
         source.volume = 0.5
         source.loop = true
         source.priority = 7
