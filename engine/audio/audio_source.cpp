@@ -39,7 +39,11 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::Changed() {
-    if (m_slot < 0) m_slot = Host::Get().AllocateSource();
+    if (m_slot < 0) {
+        // A source that never played needs no voice yet (templates, sources being set up).
+        if (m_state == State::Stopped) return;
+        m_slot = Host::Get().AllocateSource();
+    }
     if (m_dirty) return;
     m_dirty = true;
     Host::Get().MarkDirty(*this);
@@ -98,7 +102,7 @@ float AudioSource::GetTime() const {
     Sync();
     if (!m_data || m_data->frequency <= 0) return 0.0f;
     double frames = m_startFrames;
-    if (m_state != State::Stopped) {
+    if (m_state != State::Stopped && m_slot >= 0) {
         const auto fb = Host::Get().GetMixer().Read(m_slot);
         if (fb.serial == m_serial) frames = fb.position;
     }
@@ -120,12 +124,14 @@ bool AudioSource::IsPlaying() const {
 }
 
 bool AudioSource::IsVirtual() const {
-    if (!IsPlaying()) return false;
+    if (!IsPlaying() || m_slot < 0) return false;
     const auto fb = Host::Get().GetMixer().Read(m_slot);
     return fb.serial == m_serial && fb.isVirtual;
 }
 
 void AudioSource::Start(double position) {
+    if (m_slot < 0) m_slot = Host::Get().AllocateSource();
+    if (m_slot < 0) return;  // every voice slot is taken (logged)
     m_startFrames = position;
     m_serial = Host::Get().NextSerial();
     m_state = State::Playing;
@@ -147,8 +153,10 @@ void AudioSource::Pause() {
     Sync();
     if (m_state != State::Playing) return;
     // Where it stands now, for reads until the mixer reports the pause.
-    const auto fb = Host::Get().GetMixer().Read(m_slot);
-    if (fb.serial == m_serial) m_startFrames = fb.position;
+    if (m_slot >= 0) {
+        const auto fb = Host::Get().GetMixer().Read(m_slot);
+        if (fb.serial == m_serial) m_startFrames = fb.position;
+    }
     m_state = State::Paused;
     Changed();
 }

@@ -34,7 +34,7 @@ uint32_t Host::NextSerial() {
 
 int Host::AllocateSource() {
     if (m_freeSources.empty()) {
-        Debug::LogError("Audio: more than " + std::to_string(kMaxSources) + " audio sources; this one stays silent");
+        Debug::LogError("Audio: more than " + std::to_string(kMaxSources) + " audio sources have played at once; this one does not play");
         return -1;
     }
     const int slot = m_freeSources.back();

@@ -2,6 +2,7 @@
 // ramps as rendered, voice stealing by priority, mixer groups and their parameters.
 #include "engine/audio/audio_lua.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/lua/lua.h"
 #include "tests/engine/audio/audio_fixture.h"
@@ -155,6 +156,32 @@ TEST_F(AudioSources, TheLeastImportantVoicesGoOnSilentlyWhenMorePlayThanTheMixer
     EXPECT_FALSE(sources[0]->IsVirtual());
     EXPECT_EQ(AudioSystem::VoiceCounts().real, 64);
     EXPECT_NEAR(Left(FramesOut() - 1), 64 * 0.01f, 2 * kTolerance);
+}
+
+TEST_F(AudioSources, PlayBeyondTheSourceLimitIsRefusedWithAnError) {
+    auto clip = VelmoraTest::ConstantClip("dc", 0.01f, 480);
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < 1024; ++i) {
+        sources.push_back(NewSource(clip));
+        sources.back()->Play();
+    }
+    std::vector<std::string> errors;
+    const int token = Debug::AddLogListener([&](const std::string& m, const std::string&, LogType t) {
+        if (t == LogType::Error) errors.push_back(m);
+    });
+    AudioSource* extra = NewSource(clip);
+    extra->Play();
+    Debug::RemoveLogListener(token);
+    EXPECT_FALSE(extra->IsPlaying());
+    EXPECT_EQ(extra->GetTime(), 0.0f);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("more than 1024 audio sources"), std::string::npos);
+    // A destroyed source frees its slot.
+    Object::DestroyImmediate(sources[0]->GetSceneObject());
+    extra->Play();
+    EXPECT_TRUE(extra->IsPlaying());
+    Runtime::Step();
+    EXPECT_EQ(AudioSystem::VoiceCounts().playing, 1024);
 }
 
 TEST_F(AudioSources, ChangesOfOneFrameArriveTogetherAndDestroyedSourcesFallSilent) {
