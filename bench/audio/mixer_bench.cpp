@@ -86,16 +86,22 @@ void BM_HandWrittenLoop(benchmark::State& state) {
             const float dg = (target - voice.gain) / kRamp;
             float g = voice.gain;
             double pos = voice.pos;
-            for (int k = 0; k < kBlock; ++k) {
-                const auto i = static_cast<int64_t>(pos);
-                const float f = static_cast<float>(pos - static_cast<double>(i));
-                const int16_t* p = s + 2 * i;
-                out[2 * k] += (static_cast<float>(p[0]) + static_cast<float>(p[2] - p[0]) * f) * g;
-                out[2 * k + 1] += (static_cast<float>(p[1]) + static_cast<float>(p[3] - p[1]) * f) * g;
-                if (k < kRamp) g += dg;
-                pos += step;
-                if (pos >= last) pos -= last;
-            }
+            // The ramp, then the steady level.
+            auto mix = [&](int from, int to, float delta) {
+                for (int k = from; k < to; ++k) {
+                    const auto i = static_cast<int64_t>(pos);
+                    const float f = static_cast<float>(pos - static_cast<double>(i));
+                    const int16_t* p = s + 2 * i;
+                    out[2 * k] += (static_cast<float>(p[0]) + static_cast<float>(p[2] - p[0]) * f) * g;
+                    out[2 * k + 1] += (static_cast<float>(p[1]) + static_cast<float>(p[3] - p[1]) * f) * g;
+                    g += delta;
+                    pos += step;
+                    if (pos >= last) pos -= last;
+                }
+            };
+            mix(0, kRamp, dg);
+            g = target;
+            mix(kRamp, kBlock, 0.0f);
             voice.gain = target;
             voice.pos = pos;
         }
