@@ -110,16 +110,16 @@ void BM_HandWrittenLoop(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Mixer64Voices)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mixer64Voices)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&argc, argv);  // medians of 5 repetitions each
     VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    const double ours = times["BM_Mixer64Voices"], anchor = times["BM_HandWrittenLoop"];
+    const double ours = times["BM_Mixer64Voices/repeats:5_median"], anchor = times["BM_HandWrittenLoop/repeats:5_median"];
     if (anchor > 0 && ours > 0)
         std::printf("64 voices, 10 ms of output: mixer %.1f us vs hand-written loop %.1f us: ratio %.2fx (goal <= 1.5x);"
                     " real-time factor %.0fx\n",

@@ -89,16 +89,16 @@ void BM_SqliteByHand(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-BENCHMARK(BM_PreferencesSetAndSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteByHand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreferencesSetAndSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SqliteByHand)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&argc, argv);  // medians of 5 repetitions each
     VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    const double ours = times["BM_PreferencesSetAndSave"], anchor = times["BM_SqliteByHand"];
+    const double ours = times["BM_PreferencesSetAndSave/repeats:5_median"], anchor = times["BM_SqliteByHand/repeats:5_median"];
     if (anchor > 0)
         std::printf("1,000 sets and a save: preferences %.0f us vs SQLite by hand %.0f us: ratio %.2fx (goal <= 1.5x)\n", ours,
                     anchor, ours / anchor);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 #include <variant>
 
 #include "engine/core/log.h"
@@ -52,16 +52,21 @@ public:
 
     const Stored* Find(const std::string& key) const {
         auto it = m_values.find(key);
-        return it == m_values.end() ? nullptr : &it->second;
+        return it == m_values.end() || !it->second.present ? nullptr : &it->second.value;
     }
 
     void Set(const std::string& key, Stored value) {
-        m_values.insert_or_assign(key, std::move(value));
-        m_dirty.insert(key);
+        auto& [k, entry] = *m_values.try_emplace(key).first;
+        entry.value = std::move(value);
+        entry.present = true;
+        MarkDirty(k, entry);
     }
 
     void Delete(const std::string& key) {
-        if (m_values.erase(key)) m_dirty.insert(key);
+        auto it = m_values.find(key);
+        if (it == m_values.end() || !it->second.present) return;
+        it->second.present = false;  // kept until saved, so the save deletes the row
+        MarkDirty(it->first, it->second);
     }
 
     void DeleteAll() {
@@ -77,10 +82,11 @@ public:
         if (!Exec("BEGIN IMMEDIATE")) return Failed("save to");
         bool ok = !m_clearAll || Exec("DELETE FROM prefs");
         for (auto it = m_dirty.begin(); ok && it != m_dirty.end(); ++it) {
-            const Stored* value = Find(*it);
+            const std::string& key = *it->first;
+            const Stored* value = it->second->present ? &it->second->value : nullptr;
             sqlite3_stmt* stmt = value ? m_upsert : m_delete;
             sqlite3_reset(stmt);
-            sqlite3_bind_text(stmt, 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             if (value) {
                 sqlite3_bind_int(stmt, 2, static_cast<int>(value->index()) + 1);
                 if (auto* i = std::get_if<int>(value)) sqlite3_bind_int(stmt, 3, *i);
@@ -97,6 +103,10 @@ public:
             m_lastError = sqlite3_errmsg(m_db);
             Exec("ROLLBACK");
             return Failed("save to");
+        }
+        for (auto& [key, entry] : m_dirty) {
+            entry->dirty = false;
+            if (!entry->present) m_values.erase(std::string(*key));  // a copy: the key lives in the erased node
         }
         m_dirty.clear();
         m_clearAll = false;
@@ -138,11 +148,11 @@ private:
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
             std::string key(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
             switch (sqlite3_column_int(all, 1)) {
-                case kInt: m_values.emplace(std::move(key), sqlite3_column_int(all, 2)); break;
-                case kFloat: m_values.emplace(std::move(key), static_cast<float>(sqlite3_column_double(all, 2))); break;
+                case kInt: m_values[std::move(key)] = Entry{sqlite3_column_int(all, 2)}; break;
+                case kFloat: m_values[std::move(key)] = Entry{static_cast<float>(sqlite3_column_double(all, 2))}; break;
                 case kString: {
                     const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
-                    m_values.emplace(std::move(key), std::string(s ? s : "", static_cast<size_t>(sqlite3_column_bytes(all, 2))));
+                    m_values[std::move(key)] = Entry{std::string(s ? s : "", static_cast<size_t>(sqlite3_column_bytes(all, 2)))};
                     break;
                 }
                 default: break;  // a kind this build does not know: left in the file untouched
@@ -199,8 +209,19 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
-    std::unordered_map<std::string, Stored> m_values;
-    std::unordered_set<std::string> m_dirty;  // set or deleted since the last save
+    struct Entry {
+        Stored value;
+        bool present = true;  // false: deleted, the row goes at the next save
+        bool dirty = false;
+    };
+    void MarkDirty(const std::string& key, Entry& entry) {
+        if (entry.dirty) return;
+        entry.dirty = true;
+        m_dirty.emplace_back(&key, &entry);
+    }
+    // Entries stay where they are in an unordered_map; the dirty list points at them.
+    std::unordered_map<std::string, Entry> m_values;
+    std::vector<std::pair<const std::string*, Entry*>> m_dirty;  // set or deleted since the last save
     bool m_clearAll = false;
 };
 
