@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/audio/detail/audio_host.h"
+#include "engine/audio/detail/mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 

@@ -7,10 +7,14 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
-#include "engine/audio/detail/mixer.h"
 #include "engine/core/component.h"
 
 namespace Engine {
+
+namespace AudioDetail {
+struct SourceParams;
+class Host;
+}  // namespace AudioDetail
 
 enum class AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 };
 
@@ -58,12 +62,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // What the mixer gets at the end of the frame (engine internal).
-    AudioDetail::SourceParams Params() const;
-    int Slot() const { return m_slot; }
-    void ClearDirty() { m_dirty = false; }
-
 private:
+    friend class AudioDetail::Host;
+    // What the mixer gets at the end of the frame.
+    AudioDetail::SourceParams Params() const;
+
     enum class State { Stopped, Playing, Paused };
     void Changed();
     // Takes in what the mixer reported: a clip that ended stops the source.

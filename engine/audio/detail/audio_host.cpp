@@ -87,11 +87,11 @@ void Host::FreeGroup(int slot) {
 
 void Host::Flush() {
     for (AudioSource* source : m_dirty) {
-        source->ClearDirty();
-        if (source->Slot() < 0) continue;
+        source->m_dirty = false;
+        if (source->m_slot < 0) continue;
         Command c;
         c.kind = Command::kSource;
-        c.index = static_cast<uint16_t>(source->Slot());
+        c.index = static_cast<uint16_t>(source->m_slot);
         c.source = source->Params();
         m_batch.push_back(c);
     }
