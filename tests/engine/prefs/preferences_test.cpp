@@ -90,11 +90,12 @@ TEST_F(PreferencesTest, LivesBesideTheUpdateFolderAndSurvivesUpdatesAndAStoreUpg
     // A first update fills the update folder and its staging area; a later one clears them.
     VelmoraTest::WriteFile((writable / "velmora" / "ui.abws").string(), "bundle");
     VelmoraTest::WriteFile((writable / "Temp" / "velmora" / "part").string(), "x");
-    VelmoraTest::WriteFile((writable / "ResVersion.json").string(), "{}");
+    VelmoraTest::WriteFile((writable / "ResStaging" / "ui.abws").string(), "bundle");
+    for (const char* record : {"ResVersion.json", "ResInstalled.json", "ResInstallJournal.json"})
+        VelmoraTest::WriteFile((writable / record).string(), "{}");
     Preferences::Close();
-    fs::remove_all(writable / "velmora");
-    fs::remove_all(writable / "Temp");
-    fs::remove(writable / "ResVersion.json");
+    for (const char* folder : {"velmora", "Temp", "ResStaging"}) fs::remove_all(writable / folder);
+    for (const char* record : {"ResVersion.json", "ResInstalled.json", "ResInstallJournal.json"}) fs::remove(writable / record);
     EXPECT_FLOAT_EQ(Preferences::GetFloat("SFXVol"), 0.25f);
 
     // A store upgrade: a new application version over the same writable folder.
