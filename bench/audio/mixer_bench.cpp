@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);  // medians of 5 repetitions each
     VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    const double ours = times["BM_Mixer64Voices/repeats:5_median"], anchor = times["BM_HandWrittenLoop/repeats:5_median"];
+    const double ours = times.Cpu("BM_Mixer64Voices/repeats:5_median"), anchor = times.Cpu("BM_HandWrittenLoop/repeats:5_median");
     if (anchor > 0 && ours > 0)
-        std::printf("64 voices, 10 ms of output: mixer %.1f us vs hand-written loop %.1f us: ratio %.2fx (goal <= 1.5x);"
+        std::printf("64 voices, 10 ms of output, CPU: mixer %.1f us vs hand-written loop %.1f us: ratio %.2fx (goal <= 1.5x);"
                     " real-time factor %.0fx\n",
                     ours, anchor, ours / anchor, 10000.0 / ours);
     return 0;

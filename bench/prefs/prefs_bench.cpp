@@ -98,10 +98,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);  // medians of 5 repetitions each
     VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    const double ours = times["BM_PreferencesSetAndSave/repeats:5_median"], anchor = times["BM_SqliteByHand/repeats:5_median"];
-    if (anchor > 0)
-        std::printf("1,000 sets and a save: preferences %.0f us vs SQLite by hand %.0f us: ratio %.2fx (goal <= 1.5x)\n", ours,
-                    anchor, ours / anchor);
+    const std::string oursName = "BM_PreferencesSetAndSave/repeats:5_median", anchorName = "BM_SqliteByHand/repeats:5_median";
+    const double ours = times[oursName], anchor = times[anchorName];
+    const double oursCpu = times.Cpu(oursName), anchorCpu = times.Cpu(anchorName);
+    // The wall time holds the disk sync of the commit, which a busy machine makes vary widely.
+    if (anchor > 0 && anchorCpu > 0)
+        std::printf("1,000 sets and a save: preferences %.0f us vs SQLite by hand %.0f us: ratio %.2fx (goal <= 1.5x);"
+                    " CPU %.0f us vs %.0f us: ratio %.2fx\n",
+                    ours, anchor, ours / anchor, oursCpu, anchorCpu, oursCpu / anchorCpu);
     std::error_code ec;
     fs::remove_all(Folder(), ec);
     return 0;
