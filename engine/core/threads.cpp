@@ -100,9 +100,10 @@ struct Lockstep {
     std::size_t tickets = 0;
 };
 
+// Never destroyed, like the mailbox: a transfer that ends at exit still gives its ticket back.
 Lockstep& TheLockstep() {
-    static Lockstep lockstep;
-    return lockstep;
+    static Lockstep* lockstep = new Lockstep();
+    return *lockstep;
 }
 
 void WaitForTickets() {
