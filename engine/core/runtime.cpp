@@ -405,6 +405,7 @@ void Runtime::Step() {
     RunServices(FramePhase::AfterRoutines);
     // 7.-8. late update, render
     WalkLive("LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+    RunServices(FramePhase::AfterLateUpdate);
     RunServices(FramePhase::Render);
     // 9. end of frame
     RunRoutines(true);
