@@ -2,6 +2,7 @@
 #include "engine/tween/tween.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/errors.h"
 #include "engine/core/runtime.h"
@@ -28,6 +29,7 @@ void Walk(UpdateType type, float deltaTime, float unscaledDeltaTime, bool frameR
     ++r.walking;
     for (std::size_t i = 0; i < count; ++i) {
         TweenNode* n = list[i].get();
+        if (n->updateType != type) continue;  // moved to another list; leaves this one below
         n->Advance(deltaTime, unscaledDeltaTime, frameRules && n->createdFrame == frame);
     }
     --r.walking;
@@ -108,6 +110,15 @@ auto* ValueOf(const std::shared_ptr<TweenNode>& node) {
 
 template <typename T>
 void SetFrom(const std::shared_ptr<TweenNode>& node, T value, bool relative) {
+    if constexpr (std::is_same_v<T, float>) {
+        // A script's number also starts an integer tween.
+        if (auto* i = ValueOf<int>(node)) {
+            i->fromValue = value;
+            i->fromSet = true;
+            i->fromRelative = relative;
+            return;
+        }
+    }
     auto* v = ValueOf<T>(node);
     if (!v) throw ArgumentError("From: the tween does not animate a value of this kind");
     v->fromValue = static_cast<decltype(v->fromValue)>(value);
@@ -117,6 +128,8 @@ void SetFrom(const std::shared_ptr<TweenNode>& node, T value, bool relative) {
 
 template <typename T>
 bool ChangeEnd(const std::shared_ptr<TweenNode>& node, T value, bool snap) {
+    if constexpr (std::is_same_v<T, float>)
+        if (ValueOf<int>(node)) return ChangeEnd<int>(node, static_cast<int>(std::lround(value)), snap);
     auto* v = ValueOf<T>(node);
     if (!v || v->killed || v->parent) return false;
     v->endSetting = static_cast<decltype(v->endSetting)>(value);
@@ -484,6 +497,11 @@ Sequence Sequence::Create() {
     auto node = std::make_shared<detail::SequenceNode>();
     detail::RegisterTween(node);
     return Sequence(node);
+}
+
+Sequence Sequence::Of(const Tween& tween) {
+    if (!dynamic_cast<detail::SequenceNode*>(tween.Node().get())) throw ArgumentError("the tween is not a sequence");
+    return Sequence(tween.Node());
 }
 
 namespace {

@@ -167,6 +167,8 @@ class Sequence : public Tween {
 public:
     Sequence() = default;
     static Sequence Create();
+    // The sequence behind a handle; throws ArgumentError when it is a single tween.
+    static Sequence Of(const Tween& tween);
 
     Sequence& Append(const Tween& tween);           // at the end
     Sequence& Prepend(const Tween& tween);          // at the start, moving everything else later

@@ -21,6 +21,16 @@ void CallTweenCallback(const std::function<void()>& fn, const char* what) {
 
 namespace {
 
+// A failing getter or setter is logged and the tween goes on.
+template <typename F>
+void Guard(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string(ErrorTypeName(e)) + " in tween " + what + ": " + e.what());
+    }
+}
+
 struct Place {
     int loop = 0;
     double position = 0;
@@ -47,7 +57,7 @@ float TweenNode::EasedTime(double position) const {
 void TweenNode::EnsureStarted() {
     if (started) return;
     started = true;
-    Startup();
+    Guard("start value", [&] { Startup(); });
     CallTweenCallback(onStart, "start");
 }
 
@@ -70,7 +80,7 @@ void TweenNode::MoveTo(double to) {
         full = 0;
         complete = atEnd;
         crossed = atEnd && !wasComplete ? std::max(loops, 1) : 0;
-        Apply(0, std::max(loops, 1) - 1, false);
+        Guard("setter", [&] { Apply(0, std::max(loops, 1) - 1, false); });
     } else {
         auto locate = [&](double f) {
             if (total >= 0 && f >= total - kTweenEpsilon) return Place{loops - 1, duration};
@@ -97,7 +107,7 @@ void TweenNode::MoveTo(double to) {
         full = to;
         if (atEnd) complete = true;
         place = locate(to);
-        Apply(place.position, place.loop, loopType == LoopType::Yoyo && (place.loop % 2) == 1);
+        Guard("setter", [&] { Apply(place.position, place.loop, loopType == LoopType::Yoyo && (place.loop % 2) == 1); });
     }
     if (killed) return;
     CallTweenCallback(onUpdate, "update");
