@@ -39,6 +39,8 @@ struct Player {
     InputScript script;
     std::vector<bool> delivered;
     std::size_t next = 0;  // first entry not delivered
+    int64_t startFrame = 0;  // the script's frames and times count from here
+    double startTime = 0;
 };
 
 struct State {
@@ -53,6 +55,7 @@ struct State {
     std::vector<InputEvent> queue;
     std::optional<Player> player;
     InputRecorder* recorder = nullptr;
+    int64_t recordStartFrame = 0;
     bool hooked = false;
 };
 
@@ -228,8 +231,8 @@ void FeedScript() {
     if (!s.player) return;
     Player& p = *s.player;
     const auto& entries = p.script.Entries();
-    const int64_t frame = Time::FrameCount();
-    const double now = Time::UnscaledTime();
+    const int64_t frame = Time::FrameCount() - p.startFrame;
+    const double now = Time::UnscaledTime() - p.startTime;
     for (std::size_t i = p.next; i < entries.size(); ++i) {
         if (p.delivered[i]) continue;
         const auto& entry = entries[i];
@@ -272,7 +275,7 @@ void Input::BeginFrame() {
             later.push_back(std::move(e));
             continue;
         }
-        if (s.recorder) s.recorder->Write(Time::FrameCount(), e);
+        if (s.recorder) s.recorder->Write(Time::FrameCount() - s.recordStartFrame, e);
     }
     s.queue = std::move(later);
     if (s.recorder) s.recorder->Flush();
@@ -308,6 +311,8 @@ void Input::Play(InputScript script) {
     auto& s = S();
     s.player.emplace();
     s.player->delivered.assign(script.Entries().size(), false);
+    s.player->startFrame = Time::FrameCount();
+    s.player->startTime = Time::UnscaledTime();
     s.player->script = std::move(script);
 }
 
@@ -316,6 +321,7 @@ bool Input::Playing() { return S().player.has_value(); }
 void Input::Record(InputRecorder* recorder) {
     Hook();
     S().recorder = recorder;
+    S().recordStartFrame = Time::FrameCount();
 }
 
 int Input::TouchCount() {

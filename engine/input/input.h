@@ -74,10 +74,11 @@ public:
 
     // --- feeding and replaying
     static void Feed(InputEvent event);
-    // Replays a script from now on (replaces a script being replayed).
+    // Replays a script from now on (replaces a script being replayed): its frame 1 is the next
+    // frame, its times count from now.
     static void Play(InputScript script);
     static bool Playing();  // events of the script are still to come
-    // Writes every event as it takes effect (nullptr stops).
+    // Writes every event as it takes effect, with frames counted from now (nullptr stops).
     static void Record(InputRecorder* recorder);
 
     // A tap continues a multi-tap when it begins within this time after the last tap ended,

@@ -43,6 +43,7 @@ void BindInput() {
             .Static("GetKeyDown", [](std::string k) { return Input::GetKeyDown(k); }, Names{"key"})
             .Static("GetKeyUp", [](std::string k) { return Input::GetKeyUp(k); }, Names{"key"})
             .StaticProperty("AnyKey", &Input::AnyKey)
+            .StaticProperty("ScriptPlaying", &Input::Playing)
             .StaticProperty("InputString", [] { return Input::InputString(); })
             .StaticProperty("ScreenWidth", [] { return Screen::width; })
             .StaticProperty("ScreenHeight", [] { return Screen::height; })

@@ -1,6 +1,8 @@
 #include "framework/app/script_classes.h"
 
+#include "engine/input/input_lua.h"
 #include "engine/lua/lua_engine.h"
+#include "engine/tween/tween_lua.h"
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
 #include "framework/core/core_lua.h"
@@ -14,6 +16,8 @@ namespace GameFramework {
 void RegisterScriptClasses() {
     static const bool done = [] {
         Engine::Lua::BindEngineCore();
+        Engine::Lua::BindTween();
+        Engine::Lua::BindInput();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();
         ConfigureSystem::RegisterLuaClasses();

@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Showcase = require("Showcase")
 require("UIConfig")
 require("ModelConfig")
 require("UIPlaythrough")
@@ -25,11 +26,12 @@ function Game.Start()
     Log(string.format("Sample game: play number %d, inventory of %d", data.plays, #data.inventory))
 
     Story.Play()
+    Showcase.Start()
 
     UIPlaythrough.Start(function()
         DataMgr.Save(true)
         Log("Sample game: scripted play-through finished")
-        CS.Engine.Application.Quit()
+        Showcase.WhenInputDone(function() CS.Engine.Application.Quit() end)
     end)
 end
 
