@@ -2,12 +2,13 @@
 // Easing curves: map normalised time t in [0, 1] to progress (0 at the start, 1 at the end; the
 // elastic and back curves overshoot). The numbers are part of the script interface: 0 unset,
 // 1 linear, then in / out / in-out of each family, so 6 is the quadratic ease-out.
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace Engine {
 
-enum class Ease {
+enum class Ease : uint8_t {
     Unset = 0,  // the library's default ease (TweenSettings::defaultEase)
     Linear = 1,
     InSine, OutSine, InOutSine,

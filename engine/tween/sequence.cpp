@@ -37,7 +37,7 @@ void SequenceNode::Place(Item item, bool prepend) {
 
 void SequenceNode::Apply(double position, int /*loop*/, bool yoyoBack) {
     double p = yoyoBack ? duration - position : position;
-    if (duration > 0 && (ease != Ease::Linear || customEase)) p = EasedTime(p) * duration;
+    if (duration > 0 && (ease != Ease::Linear || hasCustomEase)) p = EasedTime(p) * duration;
     Drive(p, p >= playhead);
 }
 
@@ -62,7 +62,7 @@ void SequenceNode::DriveItem(Item& item, double position, bool forward) {
         return;
     }
     TweenNode& n = *item.node;
-    const double inner = local - n.delay;
+    const double inner = local - n.Delay();
     if (inner < -kTweenEpsilon) {
         // Before the item: undo it if it ran.
         if (!n.started || (n.full <= 0 && !n.complete)) return;

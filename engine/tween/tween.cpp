@@ -19,35 +19,12 @@ using detail::TweenNode;
 namespace detail {
 namespace {
 
-void Walk(UpdateType type, float deltaTime, float unscaledDeltaTime, bool frameRules) {
-    auto& r = Registry::Get();
-    auto& list = r.lists[static_cast<int>(type)];
-    const int64_t frame = Time::FrameCount();
-    // Tweens made by callbacks are appended and take their first step next time round; nothing
-    // leaves the list until the walk is over.
-    const std::size_t count = list.size();
-    ++r.walking;
-    for (std::size_t i = 0; i < count; ++i) {
-        TweenNode* n = list[i].get();
-        if (n->updateType != type) continue;  // moved to another list; leaves this one below
-        n->Advance(deltaTime, unscaledDeltaTime, frameRules && n->createdFrame == frame);
-    }
-    --r.walking;
-    if (r.dirty && r.walking == 0) {
-        for (int k = 0; k < 3; ++k)
-            std::erase_if(r.lists[k], [k](const auto& node) {
-                return node->killed || node->parent || static_cast<int>(node->updateType) != k;
-            });
-        r.dirty = false;
-    }
-}
-
 void Hook() {
     static const bool hooked = [] {
         Runtime::AddService(FramePhase::AfterRoutines,
-                            [] { Walk(UpdateType::Normal, Time::DeltaTime(), Time::UnscaledDeltaTime(), true); });
+                            [] { WalkTweens(UpdateType::Normal, Time::DeltaTime(), Time::UnscaledDeltaTime(), true); });
         Runtime::AddService(FramePhase::AfterLateUpdate,
-                            [] { Walk(UpdateType::Late, Time::DeltaTime(), Time::UnscaledDeltaTime(), true); });
+                            [] { WalkTweens(UpdateType::Late, Time::DeltaTime(), Time::UnscaledDeltaTime(), true); });
         Runtime::AddResetHook([] {
             auto& r = Registry::Get();
             for (auto& list : r.lists) {
@@ -72,7 +49,7 @@ Registry& Registry::Get() {
 void RegisterTween(const std::shared_ptr<TweenNode>& node) {
     Hook();
     auto& r = Registry::Get();
-    node->createdFrame = Time::FrameCount();
+    node->createdFrame = static_cast<int32_t>(Time::FrameCount());
     node->autoKill = r.defaultAutoKill;
     r.lists[static_cast<int>(node->updateType)].push_back(node);
 }
@@ -188,8 +165,9 @@ Tween Tween::To(std::function<std::string()> getter, std::function<void(std::str
 
 Tween Tween::DelayedCall(float delay, std::function<void()> fn) {
     auto node = std::make_shared<detail::ValueNode<float>>();
-    node->delay = std::max(0.0f, delay);
-    node->onComplete = std::move(fn);
+    node->Extra().delay = std::max(0.0f, delay);
+    node->delayComplete = node->extras->delay <= 0;
+    node->Extra().onComplete = std::move(fn);
     detail::RegisterTween(node);
     return Tween(node);
 }
@@ -308,37 +286,41 @@ Tween& Tween::SetSpeedBased(bool speedBased) {
 
 Tween& Tween::SetEase(Ease ease) {
     VELMORA_TWEEN_NODE
-    if (static_cast<int>(ease) < 0 || static_cast<int>(ease) > kLastEase)
+    if (static_cast<int>(ease) > kLastEase)
         throw ArgumentOutOfRangeError("unknown ease " + std::to_string(static_cast<int>(ease)));
     n.ease = ease;
-    n.customEase = nullptr;
+    n.hasCustomEase = false;
     return *this;
 }
 Tween& Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) {
     SetEase(ease);
-    m_node->easeParams.overshoot = overshootOrAmplitude;
-    m_node->easeParams.amplitude = overshootOrAmplitude;
-    m_node->easeParams.period = std::max(0.0f, period);
+    auto& params = m_node->Extra().easeParams;
+    params.overshoot = overshootOrAmplitude;
+    params.amplitude = overshootOrAmplitude;
+    params.period = std::max(0.0f, period);
     return *this;
 }
 Tween& Tween::SetEase(EaseCurve curve) {
     VELMORA_TWEEN_NODE
     if (curve.Empty()) throw ArgumentError("an ease curve needs at least one key");
-    n.customEase = [c = std::move(curve)](float t) { return c.Evaluate(t); };
+    n.Extra().customEase = [c = std::move(curve)](float t) { return c.Evaluate(t); };
+    n.hasCustomEase = true;
     return *this;
 }
 Tween& Tween::SetEase(std::function<float(float)> curve) {
     VELMORA_TWEEN_NODE
     if (!curve) throw ArgumentNullError("curve");
-    n.customEase = std::move(curve);
+    n.Extra().customEase = std::move(curve);
+    n.hasCustomEase = true;
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
     VELMORA_TWEEN_NODE
     if (n.parent) return *this;
-    n.delay = std::max(0.0f, seconds);
-    n.delayElapsed = 0;
-    n.delayComplete = n.delay <= 0;
+    auto& x = n.Extra();
+    x.delay = std::max(0.0f, seconds);
+    x.delayElapsed = 0;
+    n.delayComplete = x.delay <= 0;
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
@@ -350,7 +332,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 }
 Tween& Tween::SetUpdate(UpdateType type, bool unscaled) {
     VELMORA_TWEEN_NODE
-    if (static_cast<int>(type) < 0 || static_cast<int>(type) > 2)
+    if (static_cast<int>(type) > 2)
         throw ArgumentOutOfRangeError("unknown update type " + std::to_string(static_cast<int>(type)));
     n.unscaled = unscaled;
     if (n.updateType != type) {
@@ -376,42 +358,51 @@ Tween& Tween::SetAutoKill(bool autoKill) {
 }
 Tween& Tween::SetId(int64_t id) {
     VELMORA_TWEEN_NODE
-    n.id = id;
+    n.Extra().id = id;
     return *this;
 }
 Tween& Tween::SetId(std::string id) {
     VELMORA_TWEEN_NODE
-    n.id = std::move(id);
+    n.Extra().id = std::move(id);
     return *this;
 }
 Tween& Tween::SetTarget(Object* target) {
     VELMORA_TWEEN_NODE
-    n.target = target;
-    n.targetObject = target;
+    auto& x = n.Extra();
+    x.target = target;
+    x.targetObject = target;
+    x.targetHold.reset();
     n.targetIsObject = target != nullptr;
     return *this;
 }
 Tween& Tween::SetTarget(const void* target) {
     VELMORA_TWEEN_NODE
-    n.target = target;
-    n.targetObject = nullptr;
+    auto& x = n.Extra();
+    x.target = target;
+    x.targetObject = nullptr;
+    x.targetHold.reset();
     n.targetIsObject = false;
     return *this;
 }
 Tween& Tween::SetTarget(std::shared_ptr<const void> keepAlive, const void* identity) {
     SetTarget(identity);
-    m_node->targetHold = std::move(keepAlive);
+    m_node->extras->targetHold = std::move(keepAlive);
     return *this;
 }
 
 #define VELMORA_TWEEN_CALLBACK(Name, member) \
     Tween& Tween::Name(std::function<void()> fn) { \
         VELMORA_TWEEN_NODE                   \
-        n.member = std::move(fn);            \
+        n.Extra().member = std::move(fn);    \
         return *this;                        \
     }
 VELMORA_TWEEN_CALLBACK(OnStart, onStart)
-VELMORA_TWEEN_CALLBACK(OnUpdate, onUpdate)
+Tween& Tween::OnUpdate(std::function<void()> fn) {
+    VELMORA_TWEEN_NODE
+    n.hasUpdate = static_cast<bool>(fn);
+    n.Extra().onUpdate = std::move(fn);
+    return *this;
+}
 VELMORA_TWEEN_CALLBACK(OnStepComplete, onStepComplete)
 VELMORA_TWEEN_CALLBACK(OnComplete, onComplete)
 VELMORA_TWEEN_CALLBACK(OnKill, onKill)
@@ -489,7 +480,7 @@ float Tween::Duration(bool includeLoops) const {
 }
 int Tween::CompletedLoops() const { return m_node ? m_node->CompletedLoops() : 0; }
 int Tween::Loops() const { return m_node ? m_node->loops : 0; }
-float Tween::Delay() const { return m_node ? static_cast<float>(m_node->delay) : 0; }
+float Tween::Delay() const { return m_node ? static_cast<float>(m_node->Delay()) : 0; }
 
 // --- sequences
 
@@ -583,11 +574,14 @@ TweenFilter TweenFilter::Id(std::string id) {
     return f;
 }
 bool TweenFilter::Matches(const TweenNode& n) const {
+    if (m_kind == Kind::All) return true;
+    if (!n.extras) return false;
+    const auto& id = n.extras->id;
     switch (m_kind) {
         case Kind::All: return true;
-        case Kind::Target: return n.target && n.target == m_target;
-        case Kind::IntId: return std::holds_alternative<int64_t>(n.id) && std::get<int64_t>(n.id) == m_intId;
-        case Kind::StringId: return std::holds_alternative<std::string>(n.id) && std::get<std::string>(n.id) == m_stringId;
+        case Kind::Target: return n.extras->target && n.extras->target == m_target;
+        case Kind::IntId: return std::holds_alternative<int64_t>(id) && std::get<int64_t>(id) == m_intId;
+        case Kind::StringId: return std::holds_alternative<std::string>(id) && std::get<std::string>(id) == m_stringId;
     }
     return false;
 }
@@ -646,14 +640,14 @@ int Tweens::PlayingCount() {
 }
 
 void Tweens::ManualUpdate(float deltaTime, float unscaledDeltaTime) {
-    detail::Walk(UpdateType::Manual, deltaTime, unscaledDeltaTime, false);
+    detail::WalkTweens(UpdateType::Manual, deltaTime, unscaledDeltaTime, false);
 }
 
 float Tweens::TimeScale() { return Registry::Get().timeScale; }
 void Tweens::SetTimeScale(float scale) { Registry::Get().timeScale = std::max(0.0f, scale); }
 Ease Tweens::DefaultEase() { return Registry::Get().defaultEase; }
 void Tweens::SetDefaultEase(Ease ease) {
-    if (ease == Ease::Unset || static_cast<int>(ease) < 0 || static_cast<int>(ease) > kLastEase)
+    if (ease == Ease::Unset || static_cast<int>(ease) > kLastEase)
         throw ArgumentOutOfRangeError("the default ease must be a curve");
     Registry::Get().defaultEase = ease;
 }

@@ -29,11 +29,11 @@ struct TweenNode;
 
 // How a loop starts again: from the start, backwards from the end, or from the end onwards
 // (incremental; sequences loop incremental as restart).
-enum class LoopType { Restart = 0, Yoyo = 1, Incremental = 2 };
+enum class LoopType : uint8_t { Restart = 0, Yoyo = 1, Incremental = 2 };
 
 // Where in the frame a tween advances. Normal and Late use game time (scaled) unless the tween
 // is unscaled; Manual tweens advance only through Tweens::ManualUpdate.
-enum class UpdateType { Normal = 0, Late = 1, Manual = 2 };
+enum class UpdateType : uint8_t { Normal = 0, Late = 1, Manual = 2 };
 
 // Characters shown for the part of a text tween that is not revealed yet.
 enum class ScrambleMode { None = 0, All = 1, Uppercase = 2, Lowercase = 3, Numerals = 4, Custom = 5 };

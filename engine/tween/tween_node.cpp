@@ -5,6 +5,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/tween/detail/registry.h"
 #include "engine/tween/detail/tween_node.h"
 
@@ -45,20 +46,17 @@ int TweenNode::CompletedLoops() const {
     return std::max(n, 0);
 }
 
-float TweenNode::EasedTime(double position) const {
-    if (duration <= 0) return complete ? 1.0f : 0.0f;
-    const float t = static_cast<float>(position / duration);
-    if (customEase) return t <= 0 ? customEase(0) : (t >= 1 ? customEase(1) : customEase(t));
-    const Ease e = ease == Ease::Unset ? Registry::Get().defaultEase : ease;
-    if (e == Ease::Linear) return std::clamp(t, 0.0f, 1.0f);
-    return Evaluate(e, t, easeParams);
+float TweenNode::CustomEase(float t) const {
+    const auto& curve = extras->customEase;
+    return t <= 0 ? curve(0) : (t >= 1 ? curve(1) : curve(t));
 }
 
 void TweenNode::EnsureStarted() {
     if (started) return;
     started = true;
+    if (ease == Ease::Unset) ease = Registry::Get().defaultEase;
     Guard("start value", [&] { Startup(); });
-    CallTweenCallback(onStart, "start");
+    Notify(&TweenExtras::onStart, "start");
 }
 
 void TweenNode::MoveTo(double to) {
@@ -107,39 +105,88 @@ void TweenNode::MoveTo(double to) {
         full = to;
         if (atEnd) complete = true;
         place = locate(to);
+        loop = place.loop;
         Guard("setter", [&] { Apply(place.position, place.loop, loopType == LoopType::Yoyo && (place.loop % 2) == 1); });
     }
     if (killed) return;
-    CallTweenCallback(onUpdate, "update");
-    for (int i = 0; i < crossed && !killed; ++i) CallTweenCallback(onStepComplete, "step complete");
+    Notify(&TweenExtras::onUpdate, "update");
+    for (int i = 0; i < crossed && !killed; ++i) Notify(&TweenExtras::onStepComplete, "step complete");
     if (killed) return;
     if (atEnd && !wasComplete) {
         if (!parent) playing = false;
-        CallTweenCallback(onComplete, "complete");
+        Notify(&TweenExtras::onComplete, "complete");
         if (!parent && autoKill && !killed) DoKill(false);
     } else if (!forward && to <= 0 && from > 0) {
         if (!parent) playing = false;
-        CallTweenCallback(onRewind, "rewind");
+        Notify(&TweenExtras::onRewind, "rewind");
     }
 }
 
-void TweenNode::Advance(float deltaTime, float unscaledDeltaTime, bool firstStep) {
+void TweenNode::Advance(double deltaTime, double unscaledDeltaTime, bool firstStep) {
     if (killed || parent) return;
-    if (targetIsObject && !targetObject) {
+    if (targetIsObject && !extras->targetObject) {
         DoKill(false);
         return;
     }
     if (!playing) return;
-    double d = firstStep ? 0.0
-                         : static_cast<double>(unscaled ? unscaledDeltaTime : deltaTime) * timeScale *
-                               Registry::Get().timeScale;
+    double d = firstStep ? 0.0 : (unscaled ? unscaledDeltaTime : deltaTime) * timeScale;
     if (!delayComplete) {
-        delayElapsed += d;
-        if (delayElapsed + kTweenEpsilon < delay) return;
-        d = std::max(0.0, delayElapsed - delay);
+        TweenExtras& x = *extras;
+        x.delayElapsed += d;
+        if (x.delayElapsed + kTweenEpsilon < x.delay) return;
+        d = std::max(0.0, x.delayElapsed - x.delay);
         delayComplete = true;
     }
-    MoveTo(backwards ? full - d : full + d);
+    const double to = backwards ? full - d : full + d;
+    // Most frames move forward inside one loop: nothing to cross, nothing to call but the update.
+    const double loopStart = loop * duration;
+    if (started && !backwards && duration > 0 && full >= loopStart && to < loopStart + duration - kTweenEpsilon) {
+        full = to;
+        Guard("setter", [&] { Apply(to - loopStart, loop, loopType == LoopType::Yoyo && (loop & 1) == 1); });
+        if (hasUpdate) Notify(&TweenExtras::onUpdate, "update");
+        return;
+    }
+    MoveTo(to);
+}
+
+void WalkTweens(UpdateType type, float deltaTime, float unscaledDeltaTime, bool frameRules) {
+    auto& r = Registry::Get();
+    auto& list = r.lists[static_cast<int>(type)];
+    const auto frame = static_cast<int32_t>(Time::FrameCount());
+    const double scaled = static_cast<double>(deltaTime) * r.timeScale;
+    const double unscaled = static_cast<double>(unscaledDeltaTime) * r.timeScale;
+    // Tweens made by callbacks are appended and take their first step next time round; nothing
+    // leaves the list until the walk is over.
+    const std::size_t count = list.size();
+    ++r.walking;
+    for (std::size_t i = 0; i < count; ++i) {
+        TweenNode& n = *list[i];
+        if (n.updateType != type) continue;  // moved to another list; leaves this one below
+        // Most frames move a running tween forward inside one loop: nothing to cross, nothing to
+        // call but the update. Everything else takes the long way.
+        if (!n.fresh && n.playing && n.started && n.delayComplete && !n.backwards && !n.killed && !n.parent &&
+            !n.targetIsObject && n.duration > 0) {
+            const double loopStart = n.loop * n.duration;
+            const double to = n.full + (n.unscaled ? unscaled : scaled) * n.timeScale;
+            if (n.full >= loopStart && to < loopStart + n.duration - kTweenEpsilon) {
+                n.full = to;
+                Guard("setter", [&] { n.Apply(to - loopStart, n.loop, n.loopType == LoopType::Yoyo && (n.loop & 1) == 1); });
+                if (n.hasUpdate) n.Notify(&TweenExtras::onUpdate, "update");
+                continue;
+            }
+        }
+        const bool first = n.fresh && frameRules && n.createdFrame == frame;
+        n.fresh = false;
+        n.Advance(scaled, unscaled, first);
+    }
+    --r.walking;
+    if (r.dirty && r.walking == 0) {
+        for (int k = 0; k < 3; ++k)
+            std::erase_if(r.lists[k], [k](const auto& node) {
+                return node->killed || node->parent || static_cast<int>(node->updateType) != k;
+            });
+        r.dirty = false;
+    }
 }
 
 bool TweenNode::DoPlay() {
@@ -181,8 +228,9 @@ bool TweenNode::DoRestart(bool includeDelay) {
     ResetToStart();
     backwards = false;
     full = 0;
-    delayElapsed = 0;
-    delayComplete = !includeDelay || delay <= 0;
+    loop = 0;
+    if (extras) extras->delayElapsed = 0;
+    delayComplete = !includeDelay || Delay() <= 0;
     playing = true;
     return true;
 }
@@ -194,11 +242,12 @@ bool TweenNode::DoRewind(bool includeDelay) {
         complete = false;
         ResetToStart();
         full = 0;
+        loop = 0;
     }
-    delayElapsed = 0;
-    delayComplete = !includeDelay || delay <= 0;
+    if (extras) extras->delayElapsed = 0;
+    delayComplete = !includeDelay || Delay() <= 0;
     playing = false;
-    if (moved) CallTweenCallback(onRewind, "rewind");
+    if (moved) Notify(&TweenExtras::onRewind, "rewind");
     return true;
 }
 
@@ -207,14 +256,15 @@ bool TweenNode::DoComplete() {
     delayComplete = true;
     if (loops < 0) {
         // Endless: the end of the loop it is in.
-        const int loop = duration > 0 ? static_cast<int>(std::floor((full + kTweenEpsilon) / duration)) : 0;
         EnsureStarted();
-        full = (loop + 1) * duration;
+        const int at = duration > 0 ? static_cast<int>(std::floor((full + kTweenEpsilon) / duration)) : 0;
+        full = (at + 1) * duration;
+        loop = at;
         complete = true;
-        Apply(duration, loop, loopType == LoopType::Yoyo && loop % 2 == 1);
-        CallTweenCallback(onUpdate, "update");
+        Apply(duration, at, loopType == LoopType::Yoyo && at % 2 == 1);
+        Notify(&TweenExtras::onUpdate, "update");
         playing = false;
-        CallTweenCallback(onComplete, "complete");
+        Notify(&TweenExtras::onComplete, "complete");
         if (autoKill && !killed) DoKill(false);
         return true;
     }
@@ -240,7 +290,7 @@ void TweenNode::DoKill(bool completeFirst) {
     playing = false;
     KillChildren();
     Registry::Get().dirty = true;
-    CallTweenCallback(onKill, "kill");
+    Notify(&TweenExtras::onKill, "kill");
 }
 
 }  // namespace Engine::detail

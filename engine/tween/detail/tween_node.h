@@ -13,43 +13,67 @@
 
 namespace Engine::detail {
 
+inline constexpr EaseParams kDefaultEaseParams{};
+
 // Positions closer than this to a boundary count as on it (frame deltas are floats).
 inline constexpr double kTweenEpsilon = 1e-5;
 
 struct SequenceNode;
 
-struct TweenNode {
-    virtual ~TweenNode() = default;
+// Calls a callback, logging what it throws.
+void CallTweenCallback(const std::function<void()>& fn, const char* what);
 
-    // Identity and placement
+// What most tweens never set, kept apart so that the per-frame walk touches little memory.
+struct TweenExtras {
+    double delay = 0, delayElapsed = 0;
+    EaseParams easeParams;
     std::variant<std::monostate, int64_t, std::string> id;
     const void* target = nullptr;
     Ref<Object> targetObject;
-    bool targetIsObject = false;
     std::shared_ptr<const void> targetHold;
-    UpdateType updateType = UpdateType::Normal;
-    bool unscaled = false;
-    float timeScale = 1;
+    std::function<float(float)> customEase;
+    std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill, onRewind;
+};
 
-    // Timing: `full` is the playhead over all loops, the delay not included.
-    double duration = 0;
-    int loops = 1;  // -1: endless
-    LoopType loopType = LoopType::Restart;
-    double delay = 0, delayElapsed = 0;
+struct TweenNode {
+    virtual ~TweenNode() = default;
+
+    // Hot fields first: the per-frame walk of a running tween reads the first cache line and the
+    // kind's value and setter right after the base. `full` is the playhead over all loops, the
+    // delay not included; `loop` is the loop it is in.
     double full = 0;
-    bool delayComplete = false;
-    bool started = false;  // start values read, OnStart called
+    double duration = 0;
+    SequenceNode* parent = nullptr;  // the sequence that owns it
+    int loop = 0;
+    int loops = 1;  // -1: endless
+    float timeScale = 1;
+    Ease ease = Ease::Unset;
+    LoopType loopType = LoopType::Restart;
+    UpdateType updateType = UpdateType::Normal;
     bool playing = true, backwards = false, complete = false, killed = false;
+    bool started = false;  // start values read, OnStart called
+    bool delayComplete = true;
+    bool unscaled = false;
     bool autoKill = true;
     bool speedBased = false;
-    SequenceNode* parent = nullptr;  // the sequence that owns it
-    int64_t createdFrame = 0;
+    bool targetIsObject = false;
+    bool hasCustomEase = false;
+    bool hasUpdate = false;  // an OnUpdate callback is set
+    bool fresh = true;       // not advanced yet: made in createdFrame
+    int32_t createdFrame = 0;  // low bits of the frame count: only compared while fresh
+    std::unique_ptr<TweenExtras> extras;
 
-    Ease ease = Ease::Unset;
-    EaseParams easeParams;
-    std::function<float(float)> customEase;
-
-    std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill, onRewind;
+    TweenExtras& Extra() {
+        if (!extras) extras = std::make_unique<TweenExtras>();
+        return *extras;
+    }
+    const void* Target() const { return extras ? extras->target : nullptr; }
+    double Delay() const { return extras ? extras->delay : 0; }
+    const EaseParams& Params() const { return extras ? extras->easeParams : kDefaultEaseParams; }
+    // Calls one of the callbacks if it is set.
+    void Notify(std::function<void()> TweenExtras::*callback, const char* what) {
+        if (extras && extras.get()->*callback) CallTweenCallback(extras.get()->*callback, what);
+    }
 
     // --- what kinds add
     // Reads start values (once, the first time the node starts).
@@ -65,15 +89,22 @@ struct TweenNode {
     // --- the timeline
     double TotalDuration() const { return loops < 0 ? -1 : duration * loops; }
     // The span a node takes inside a sequence: delay plus every loop (endless loops count once).
-    double Span() const { return delay + duration * (loops < 0 ? 1 : loops); }
+    double Span() const { return Delay() + duration * (loops < 0 ? 1 : loops); }
     int CompletedLoops() const;
-    float EasedTime(double position) const;
+    float EasedTime(double position) const {
+        if (duration <= 0) return complete ? 1.0f : 0.0f;
+        const float t = static_cast<float>(position / duration);
+        if (hasCustomEase) return CustomEase(t);
+        return Evaluate(ease, t, Params());
+    }
+    float CustomEase(float t) const;
 
     // Moves the playhead to `to`, applying the value and calling the callbacks on the way.
     void MoveTo(double to);
     void EnsureStarted();
-    // One frame's advance of a root node by unscaled and scaled seconds.
-    void Advance(float deltaTime, float unscaledDeltaTime, bool firstStep);
+    // One frame's advance of a root node by scaled and unscaled seconds (the library's time
+    // scale applied).
+    void Advance(double deltaTime, double unscaledDeltaTime, bool firstStep);
 
     // Control, shared by handles and filters; each returns whether it acted.
     bool DoPlay();
@@ -87,8 +118,9 @@ struct TweenNode {
     void DoKill(bool complete);
 };
 
-// Calls a callback, logging what it throws.
-void CallTweenCallback(const std::function<void()>& fn, const char* what);
+
+// Advances the root nodes of one update type; frameRules: a node made in this frame only starts.
+void WalkTweens(UpdateType type, float deltaTime, float unscaledDeltaTime, bool frameRules);
 
 // Registers a new root node with the per-frame update.
 void RegisterTween(const std::shared_ptr<TweenNode>& node);

@@ -59,10 +59,10 @@ inline T ToSetter(const S& v) {
 template <typename T, typename S = T>
 struct ValueNode : TweenNode {
     using Ops = ValueOps<S>;
-    std::function<T()> getter;
     std::function<void(T)> setter;
     S start{}, end{}, change{};
     S endSetting{}, fromValue{};
+    std::function<T()> getter;
     bool fromSet = false, fromRelative = false, relative = false;
 
     void ReadStart() {

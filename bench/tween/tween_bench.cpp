@@ -1,0 +1,116 @@
+// 10,000 concurrent eased float tweens advanced by one frame, against a plain loop that computes
+// the same eased values into the same setters (std::function, as every tween has). Goal: at most
+// 2x the loop, and no allocation per frame once the tweens have started. Ours runs as the frame's
+// tween step (Manual update, so the rest of the frame is not measured) and, for the record, as a
+// whole simulated frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "bench/support/bench_support.h"
+#include "engine/core/runtime.h"
+#include "engine/tween/tween.h"
+
+namespace {
+
+using namespace Engine;
+
+constexpr int kCount = 10000;
+constexpr float kStep = 1.0f / 60.0f;
+// The mix a screen full of UI tweens has; the anchor evaluates the same ease per value.
+constexpr Ease kEases[] = {Ease::OutQuad, Ease::Linear, Ease::InOutSine, Ease::OutBack, Ease::OutCubic};
+
+struct Values {
+    std::vector<float> out = std::vector<float>(kCount);
+    std::vector<std::function<void(float)>> setters;
+    Values() {
+        setters.reserve(kCount);
+        for (int i = 0; i < kCount; ++i) setters.emplace_back([this, i](float v) { out[static_cast<std::size_t>(i)] = v; });
+    }
+};
+
+float Duration(int i) { return 500.0f + static_cast<float>(i % 97); }  // long enough never to end
+
+void Start(Values& values, UpdateType type) {
+    Runtime::Reset();
+    Runtime::UseSimulatedClock(kStep);
+    for (int i = 0; i < kCount; ++i) {
+        Tween::To([] { return 0.0f; }, values.setters[static_cast<std::size_t>(i)], 100.0f + static_cast<float>(i), Duration(i))
+            .SetEase(kEases[i % 5])
+            .SetUpdate(type);
+    }
+    if (type == UpdateType::Manual) Tweens::ManualUpdate(0, 0);  // the first step: start values read
+    else Runtime::Step();
+}
+
+void BM_Tweens(benchmark::State& state) {
+    Values values;
+    Start(values, UpdateType::Manual);
+    for (auto _ : state) {
+        Tweens::ManualUpdate(kStep, kStep);
+        benchmark::DoNotOptimize(values.out.data());
+    }
+    Runtime::Reset();
+}
+BENCHMARK(BM_Tweens)->Unit(benchmark::kMicrosecond);
+
+void BM_TweensInAFrame(benchmark::State& state) {
+    Values values;
+    Start(values, UpdateType::Normal);
+    for (auto _ : state) {
+        Runtime::Step();
+        benchmark::DoNotOptimize(values.out.data());
+    }
+    Runtime::Reset();
+}
+BENCHMARK(BM_TweensInAFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLoop(benchmark::State& state) {
+    Values values;
+    std::vector<float> start(kCount, 0.0f), change(kCount), duration(kCount), elapsed(kCount, 0.0f);
+    std::vector<Ease> ease(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        change[k] = 100.0f + static_cast<float>(i);
+        duration[k] = Duration(i);
+        ease[k] = kEases[i % 5];
+    }
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < kCount; ++k) {
+            elapsed[k] += kStep;
+            values.setters[k](start[k] + change[k] * Evaluate(ease[k], elapsed[k] / duration[k]));
+        }
+        benchmark::DoNotOptimize(values.out.data());
+    }
+}
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations in 600 frames of 10,000 running tweens.
+long AllocationsPerFrame() {
+    Values values;
+    Start(values, UpdateType::Normal);
+    const long before = VelmoraBench::AllocationCount();
+    for (int i = 0; i < 600; ++i) Runtime::Step();
+    const long after = VelmoraBench::AllocationCount();
+    Runtime::Reset();
+    return after - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    VelmoraBench::TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.Time("BM_Tweens"), frame = reporter.Time("BM_TweensInAFrame"),
+                 anchor = reporter.Time("BM_PlainLoop");
+    if (ours > 0 && anchor > 0)
+        std::printf(
+            "%d eased float tweens, one frame: ours %.1f us (%.1f us as a whole frame) vs a plain loop %.1f us: "
+            "%.2fx the loop (goal <= 2x)\n",
+            kCount, ours, frame, anchor, ours / anchor);
+    std::printf("allocations in 600 frames after start: %ld (goal 0)\n", AllocationsPerFrame());
+    return 0;
+}
