@@ -111,3 +111,14 @@ void SequenceNode::KillChildren() {
 }
 
 }  // namespace Engine::detail
+
+namespace Engine::detail {
+
+void SequenceNode::Release() {
+    TweenNode::Release();
+    for (auto& it : items)
+        if (it.node) it.node->Release();
+    items.clear();
+}
+
+}  // namespace Engine::detail

@@ -27,11 +27,10 @@ void Hook() {
                             [] { WalkTweens(UpdateType::Late, Time::DeltaTime(), Time::UnscaledDeltaTime(), true); });
         Runtime::AddResetHook([] {
             auto& r = Registry::Get();
-            for (auto& list : r.lists) {
+            for (auto& list : r.lists)
                 for (auto& n : list) n->killed = true;
-                if (r.walking == 0) list.clear();
-            }
             r.dirty = true;
+            if (r.walking == 0) r.Compact();
             r.timeScale = 1;
         });
         return true;

@@ -180,13 +180,7 @@ void WalkTweens(UpdateType type, float deltaTime, float unscaledDeltaTime, bool 
         n.Advance(scaled, unscaled, first);
     }
     --r.walking;
-    if (r.dirty && r.walking == 0) {
-        for (int k = 0; k < 3; ++k)
-            std::erase_if(r.lists[k], [k](const auto& node) {
-                return node->killed || node->parent || static_cast<int>(node->updateType) != k;
-            });
-        r.dirty = false;
-    }
+    if (r.dirty && r.walking == 0) r.Compact();
 }
 
 bool TweenNode::DoPlay() {

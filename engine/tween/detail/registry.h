@@ -16,6 +16,18 @@ struct Registry {
     bool defaultAutoKill = true;
 
     static Registry& Get();
+    // Drops killed nodes (releasing their callables), nested ones and ones that moved lists.
+    void Compact() {
+        for (int k = 0; k < 3; ++k)
+            std::erase_if(lists[k], [k](const std::shared_ptr<TweenNode>& node) {
+                if (node->killed) {
+                    node->Release();
+                    return true;
+                }
+                return node->parent || static_cast<int>(node->updateType) != k;
+            });
+        dirty = false;
+    }
     // Every live root node (tests of filters walk this snapshot).
     template <typename F>
     int ForEachRoot(F&& fn) {

@@ -24,6 +24,7 @@ struct SequenceNode : TweenNode {
     void CrossLoop(int finishedLoop, bool forward) override;
     void ResetToStart() override;
     void KillChildren() override;
+    void Release() override;
 
 private:
     void Drive(double position, bool forward);

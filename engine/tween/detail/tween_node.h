@@ -85,6 +85,13 @@ struct TweenNode {
     // Shows the very start (sequences rewind their items in reverse order).
     virtual void ResetToStart() { Apply(0, 0, false); }
     virtual void KillChildren() {}
+    // Drops every callable of a killed node once no callback runs: a script's callback that
+    // refers to its own tween would otherwise keep both alive.
+    virtual void Release() {
+        extras.reset();
+        hasUpdate = hasCustomEase = false;
+        targetIsObject = false;
+    }
 
     // --- the timeline
     double TotalDuration() const { return loops < 0 ? -1 : duration * loops; }

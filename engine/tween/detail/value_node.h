@@ -85,6 +85,11 @@ struct ValueNode : TweenNode {
             speedBased = false;
         }
     }
+    void Release() override {
+        TweenNode::Release();
+        setter = nullptr;
+        getter = nullptr;
+    }
     void Apply(double position, int loop, bool yoyoBack) override {
         const float e = EasedTime(yoyoBack ? duration - position : position);
         S v = Ops::Mix(start, end, change, e);
@@ -121,6 +126,11 @@ struct TextNode : TweenNode {
 
     void Startup() override;
     void Apply(double position, int loop, bool yoyoBack) override;
+    void Release() override {
+        TweenNode::Release();
+        setter = nullptr;
+        getter = nullptr;
+    }
 };
 
 }  // namespace Engine::detail

@@ -505,3 +505,41 @@ TEST(HtmlColors, ParseEveryFormAndRefuseTheRest) {
     EXPECT_EQ(ToHtmlColor(Color32(255, 128, 0, 64)), "#FF800040");
     EXPECT_EQ(ToHtmlColor(Color::Red(), false), "#FF0000");
 }
+
+TEST_F(TweenFrames, SequencesPlayBackwardsGotoAndKillTheirItems) {
+    float v = 0;
+    int calls = 0;
+    auto move = Tween::To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 0.4f).SetEase(Ease::Linear);
+    auto seq = Sequence::Create();
+    seq.Append(move).AppendCallback([&] { ++calls; }).AppendInterval(0.2f).SetAutoKill(false);
+    seq.Goto(0.3f);
+    EXPECT_NEAR(v, 0.75f, 1e-4f);
+    EXPECT_EQ(calls, 0);
+    seq.Goto(0.5f, true);
+    EXPECT_NEAR(v, 1.0f, 1e-4f);
+    EXPECT_EQ(calls, 1);
+    Runtime::Step();
+    EXPECT_TRUE(seq.IsComplete());
+    seq.PlayBackwards();
+    Runtime::RunFrames(4);  // 0.6 -> 0.2
+    EXPECT_NEAR(v, 0.5f, 1e-4f);
+    move.Kill();  // a placed tween is controlled through its sequence
+    EXPECT_TRUE(move.IsActive());
+    seq.Kill();
+    EXPECT_FALSE(move.IsActive());
+    Runtime::Step();
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
+TEST_F(TweenFrames, AKilledTweenLetsGoOfItsCallbacks) {
+    // A callback holding its own tween (as script callbacks do) must not keep it alive.
+    std::weak_ptr<detail::TweenNode> watch;
+    {
+        float v = 0;
+        auto t = std::make_shared<Tween>();
+        *t = Tween::To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 0.2f).OnComplete([t] { (void)t->IsActive(); });
+        watch = t->Node();
+    }
+    Runtime::RunFrames(3);
+    EXPECT_TRUE(watch.expired());
+}
