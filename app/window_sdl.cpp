@@ -43,8 +43,11 @@ public:
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_RESTORED:
+                        // Restoring a maximised window is no return from the background.
+                        if ((event.window.event == SDL_WINDOWEVENT_MINIMIZED) == m_paused) return;
+                        m_paused = !m_paused;
                         e.kind = InputEventKind::Pause;
-                        e.flag = event.window.event == SDL_WINDOWEVENT_MINIMIZED;
+                        e.flag = m_paused;
                         break;
                     case SDL_WINDOWEVENT_ENTER:
                     case SDL_WINDOWEVENT_LEAVE:
@@ -127,6 +130,7 @@ private:
         return small;
     }
     std::map<SDL_FingerID, int> m_fingers;
+    bool m_paused = false;
 };
 
 class SdlWindow final : public Window {
