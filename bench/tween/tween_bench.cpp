@@ -31,7 +31,8 @@ struct Values {
     }
 };
 
-float Duration(int i) { return 500.0f + static_cast<float>(i % 97); }  // long enough never to end
+// Long enough never to end however many frames the measurement takes (a day of frames).
+float Duration(int i) { return 100000.0f + static_cast<float>(i % 97); }
 
 void Start(Values& values, UpdateType type) {
     Runtime::Reset();
@@ -52,6 +53,7 @@ void BM_Tweens(benchmark::State& state) {
         Tweens::ManualUpdate(kStep, kStep);
         benchmark::DoNotOptimize(values.out.data());
     }
+    if (Tweens::ActiveCount() != kCount) state.SkipWithError("tweens ended during the measurement");
     Runtime::Reset();
 }
 BENCHMARK(BM_Tweens)->Unit(benchmark::kMicrosecond);

@@ -22,7 +22,8 @@ void ShapedNode::Startup() {
     if (shape == Shape::Punch) {
         for (int i = 1; i < n; ++i) {
             const float decay = 1 - static_cast<float>(i - 1) / static_cast<float>(n);
-            keys[i] = (i % 2 == 1 ? endSetting : endSetting * -elasticity) * decay;
+            const Vector3 punch = setup->endSetting;
+            keys[i] = (i % 2 == 1 ? punch : punch * -elasticity) * decay;
         }
         return;
     }
@@ -32,8 +33,9 @@ void ShapedNode::Startup() {
         if (i > 1) angle += 180 + rng.Range(-randomness, randomness);
         const float rad = angle * std::numbers::pi_v<float> / 180;
         const float fade = fadeOut ? 1 - static_cast<float>(i - 1) / static_cast<float>(n) : 1;
-        const float z = ignoreZ ? 0 : rng.Range(-1.0f, 1.0f) * endSetting.z;
-        keys[i] = Vector3{std::cos(rad) * endSetting.x, std::sin(rad) * endSetting.y, z} * fade;
+        const Vector3 strength = setup->endSetting;
+        const float z = ignoreZ ? 0 : rng.Range(-1.0f, 1.0f) * strength.z;
+        keys[i] = Vector3{std::cos(rad) * strength.x, std::sin(rad) * strength.y, z} * fade;
     }
 }
 

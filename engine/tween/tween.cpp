@@ -68,10 +68,10 @@ namespace {
 template <typename T, typename S = T>
 Tween MakeValue(std::function<T()> getter, std::function<void(T)> setter, T endValue, float duration,
                 std::shared_ptr<detail::ValueNode<T, S>> node = nullptr) {
-    if (!node) node = std::make_shared<detail::ValueNode<T, S>>();
-    node->getter = std::move(getter);
+    if (!node) node = detail::NewNode<detail::ValueNode<T, S>>();
+    node->setup->getter = std::move(getter);
     node->setter = std::move(setter);
-    node->endSetting = static_cast<S>(endValue);
+    node->setup->endSetting = static_cast<S>(endValue);
     node->duration = std::max(0.0f, duration);
     detail::RegisterTween(node);
     return Tween::Wrap(node);
@@ -89,17 +89,17 @@ void SetFrom(const std::shared_ptr<TweenNode>& node, T value, bool relative) {
     if constexpr (std::is_same_v<T, float>) {
         // A script's number also starts an integer tween.
         if (auto* i = ValueOf<int>(node)) {
-            i->fromValue = value;
-            i->fromSet = true;
-            i->fromRelative = relative;
+            i->setup->fromValue = value;
+            i->setup->fromSet = true;
+            i->setup->fromRelative = relative;
             return;
         }
     }
     auto* v = ValueOf<T>(node);
     if (!v) throw ArgumentError("From: the tween does not animate a value of this kind");
-    v->fromValue = static_cast<decltype(v->fromValue)>(value);
-    v->fromSet = true;
-    v->fromRelative = relative;
+    v->setup->fromValue = static_cast<decltype(v->start)>(value);
+    v->setup->fromSet = true;
+    v->setup->fromRelative = relative;
 }
 
 template <typename T>
@@ -108,7 +108,7 @@ bool ChangeEnd(const std::shared_ptr<TweenNode>& node, T value, bool snap) {
         if (ValueOf<int>(node)) return ChangeEnd<int>(node, static_cast<int>(std::lround(value)), snap);
     auto* v = ValueOf<T>(node);
     if (!v || v->killed || v->parent) return false;
-    v->endSetting = static_cast<decltype(v->endSetting)>(value);
+    v->setup->endSetting = static_cast<decltype(v->start)>(value);
     if (!v->started) return true;
     const auto keepStart = v->start;
     v->ReadStart();
@@ -150,7 +150,7 @@ Tween Tween::To(std::function<Quaternion()> g, std::function<void(Quaternion)> s
 
 Tween Tween::To(std::function<std::string()> getter, std::function<void(std::string)> setter, std::string endValue,
                 float duration, bool richText, ScrambleMode scramble, std::string scrambleChars) {
-    auto node = std::make_shared<detail::TextNode>();
+    auto node = detail::NewNode<detail::TextNode>();
     node->getter = std::move(getter);
     node->setter = std::move(setter);
     node->end = std::move(endValue);
@@ -163,7 +163,7 @@ Tween Tween::To(std::function<std::string()> getter, std::function<void(std::str
 }
 
 Tween Tween::DelayedCall(float delay, std::function<void()> fn) {
-    auto node = std::make_shared<detail::ValueNode<float>>();
+    auto node = detail::NewNode<detail::ValueNode<float>>();
     node->Extra().delay = std::max(0.0f, delay);
     node->delayComplete = node->extras->delay <= 0;
     node->Extra().onComplete = std::move(fn);
@@ -174,7 +174,7 @@ Tween Tween::DelayedCall(float delay, std::function<void()> fn) {
 namespace {
 Tween MakeShaped(detail::ShapedNode::Shape shape, std::function<Vector3()> getter, std::function<void(Vector3)> setter,
                  Vector3 value, float duration, std::function<void(detail::ShapedNode&)> setup) {
-    auto node = std::make_shared<detail::ShapedNode>();
+    auto node = detail::NewNode<detail::ShapedNode>();
     node->shape = shape;
     setup(*node);
     return MakeValue<Vector3, Vector3>(std::move(getter), std::move(setter), value, duration,
@@ -267,13 +267,13 @@ Tween& Tween::From(std::string v) {
 
 Tween& Tween::SetRelative(bool relative) {
     VELMORA_TWEEN_NODE
-    if (auto* v = dynamic_cast<detail::ValueNode<float>*>(&n)) v->relative = relative;
-    else if (auto* i = dynamic_cast<detail::ValueNode<int, float>*>(&n)) i->relative = relative;
-    else if (auto* v2 = dynamic_cast<detail::ValueNode<Vector2>*>(&n)) v2->relative = relative;
-    else if (auto* v3 = dynamic_cast<detail::ValueNode<Vector3>*>(&n)) v3->relative = relative;
-    else if (auto* v4 = dynamic_cast<detail::ValueNode<Vector4>*>(&n)) v4->relative = relative;
-    else if (auto* c = dynamic_cast<detail::ValueNode<Color>*>(&n)) c->relative = relative;
-    else if (auto* q = dynamic_cast<detail::ValueNode<Quaternion>*>(&n)) q->relative = relative;
+    if (auto* v = dynamic_cast<detail::ValueNode<float>*>(&n)) v->setup->relative = relative;
+    else if (auto* i = dynamic_cast<detail::ValueNode<int, float>*>(&n)) i->setup->relative = relative;
+    else if (auto* v2 = dynamic_cast<detail::ValueNode<Vector2>*>(&n)) v2->setup->relative = relative;
+    else if (auto* v3 = dynamic_cast<detail::ValueNode<Vector3>*>(&n)) v3->setup->relative = relative;
+    else if (auto* v4 = dynamic_cast<detail::ValueNode<Vector4>*>(&n)) v4->setup->relative = relative;
+    else if (auto* c = dynamic_cast<detail::ValueNode<Color>*>(&n)) c->setup->relative = relative;
+    else if (auto* q = dynamic_cast<detail::ValueNode<Quaternion>*>(&n)) q->setup->relative = relative;
     return *this;
 }
 
@@ -484,7 +484,7 @@ float Tween::Delay() const { return m_node ? static_cast<float>(m_node->Delay())
 // --- sequences
 
 Sequence Sequence::Create() {
-    auto node = std::make_shared<detail::SequenceNode>();
+    auto node = detail::NewNode<detail::SequenceNode>();
     detail::RegisterTween(node);
     return Sequence(node);
 }

@@ -35,8 +35,15 @@ struct TweenExtras {
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill, onRewind;
 };
 
+// Node memory comes from 64-byte aligned blocks packed in slabs and reused (tween_pool.cpp):
+// the per-frame walk then reads whole cache lines of consecutive nodes.
+void* AllocateNode(std::size_t size);
+void FreeNode(void* p, std::size_t size) noexcept;
+
 struct TweenNode {
     virtual ~TweenNode() = default;
+    static void* operator new(std::size_t size) { return AllocateNode(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FreeNode(p, size); }
 
     // Hot fields first: the per-frame walk of a running tween reads the first cache line and the
     // kind's value and setter right after the base. `full` is the playhead over all loops, the
@@ -125,6 +132,12 @@ struct TweenNode {
     void DoKill(bool complete);
 };
 
+
+// A new node (from the node pool; its control block lives apart).
+template <typename T>
+std::shared_ptr<T> NewNode() {
+    return std::shared_ptr<T>(new T());
+}
 
 // Advances the root nodes of one update type; frameRules: a node made in this frame only starts.
 void WalkTweens(UpdateType type, float deltaTime, float unscaledDeltaTime, bool frameRules);

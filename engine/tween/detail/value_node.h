@@ -59,18 +59,23 @@ inline T ToSetter(const S& v) {
 template <typename T, typename S = T>
 struct ValueNode : TweenNode {
     using Ops = ValueOps<S>;
+    // What only the start needs, apart from what every frame reads.
+    struct Setup {
+        std::function<T()> getter;
+        S endSetting{}, fromValue{};
+        bool fromSet = false, fromRelative = false, relative = false;
+    };
     std::function<void(T)> setter;
     S start{}, end{}, change{};
-    S endSetting{}, fromValue{};
-    std::function<T()> getter;
-    bool fromSet = false, fromRelative = false, relative = false;
+    std::unique_ptr<Setup> setup = std::make_unique<Setup>();
 
     void ReadStart() {
-        const S current = getter ? static_cast<S>(getter()) : S{};
-        start = fromSet ? (fromRelative ? Ops::Add(current, fromValue) : fromValue) : current;
+        const Setup& u = *setup;
+        const S current = u.getter ? static_cast<S>(u.getter()) : S{};
+        start = u.fromSet ? (u.fromRelative ? Ops::Add(current, u.fromValue) : u.fromValue) : current;
     }
     void ComputeEnd() {
-        end = relative ? Ops::Add(start, endSetting) : endSetting;
+        end = setup->relative ? Ops::Add(start, setup->endSetting) : setup->endSetting;
         change = Ops::Sub(end, start);
     }
     void Startup() override {
@@ -88,7 +93,7 @@ struct ValueNode : TweenNode {
     void Release() override {
         TweenNode::Release();
         setter = nullptr;
-        getter = nullptr;
+        setup->getter = nullptr;
     }
     void Apply(double position, int loop, bool yoyoBack) override {
         const float e = EasedTime(yoyoBack ? duration - position : position);
