@@ -78,6 +78,9 @@ int RunLoop(const RunOptions& options, Window* window, const std::function<std::
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
         if (window) window->Pump();
+        // On the fixed step a run is reproducible: background reads started in a frame are done
+        // before the next one, however busy the machine (input scripts count on it).
+        if (options.fixedStep > 0) Engine::WorkerPool::WaitIdle();
         ++frames;
         if (const std::string why = failed(); !why.empty()) {
             Engine::Runtime::Reset();
