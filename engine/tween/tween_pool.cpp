@@ -74,11 +74,10 @@ void* AllocateNode(std::size_t size) {
     return ::operator new(bytes, std::align_val_t(kLine));
 }
 
-void FreeNode(void* p, std::size_t size) noexcept {
+void FreeNode(void* p, [[maybe_unused]] std::size_t size) noexcept {
     if (!p) return;
-    const std::size_t bytes = Rounded(size);
 #if VELMORA_TWEEN_POOL
-    const std::size_t cls = bytes / kLine;
+    const std::size_t cls = Rounded(size) / kLine;
     if (cls <= kClasses) {
         Pool& pool = ThePool();
         pool.free[cls] = new (p) FreeBlock{pool.free[cls]};

@@ -534,8 +534,8 @@ TEST_F(TweenFrames, SequencesPlayBackwardsGotoAndKillTheirItems) {
 TEST_F(TweenFrames, AKilledTweenLetsGoOfItsCallbacks) {
     // A callback holding its own tween (as script callbacks do) must not keep it alive.
     std::weak_ptr<detail::TweenNode> watch;
+    float v = 0;
     {
-        float v = 0;
         auto t = std::make_shared<Tween>();
         *t = Tween::To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 0.2f).OnComplete([t] { (void)t->IsActive(); });
         watch = t->Node();
