@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <fmt/format.h>
 #include <numbers>
 
 #include "engine/core/component.h"
@@ -34,6 +36,16 @@ public:
     }
 };
 VELMORA_DEFINE_TYPE(FrameHook, "EngineTest.FrameHook") {}
+
+struct LateProbe : Behaviour {
+    VELMORA_TYPE(LateProbe, Behaviour)
+public:
+    std::function<void()> fn;
+    void LateUpdate() override {
+        if (fn) fn();
+    }
+};
+VELMORA_DEFINE_TYPE(LateProbe, "EngineTest.LateProbe") {}
 
 class TweenFrames : public ::testing::Test {
 protected:
@@ -474,15 +486,21 @@ TEST_F(TweenFrames, CallbacksThatThrowAreLoggedAndTheTweenGoesOn) {
 }
 
 TEST_F(TweenFrames, ManualAndLateUpdates) {
-    float manual = 0, late = 0, seenInLate = -1;
+    float manual = 0, late = 0, normal = 0;
     Tween::To([&] { return manual; }, [&](float x) { manual = x; }, 1.0f, 1).SetEase(Ease::Linear).SetUpdate(UpdateType::Manual);
     Tween::To([&] { return late; }, [&](float x) { late = x; }, 1.0f, 1).SetEase(Ease::Linear).SetUpdate(UpdateType::Late);
+    Tween::To([&] { return normal; }, [&](float x) { normal = x; }, 1.0f, 1).SetEase(Ease::Linear);
+    // A late update sees this frame's normal tweens and the last frame's late ones.
+    std::vector<std::string> seen;
+    SceneObject::Create("probe")->AddComponent<LateProbe>()->fn = [&] {
+        seen.push_back(fmt::format("{:.1f} {:.1f}", normal, late));
+    };
     Runtime::RunFrames(2);
+    EXPECT_THAT(seen, ElementsAre("0.1 0.0", "0.2 0.1"));
     EXPECT_FLOAT_EQ(manual, 0);
     EXPECT_NEAR(late, 0.2f, 1e-4f);
     Tweens::ManualUpdate(0.25f, 0.25f);
     EXPECT_NEAR(manual, 0.25f, 1e-4f);
-    (void)seenInLate;
 }
 
 TEST(HtmlColors, ParseEveryFormAndRefuseTheRest) {
