@@ -138,14 +138,6 @@ void TweenNode::Advance(double deltaTime, double unscaledDeltaTime, bool firstSt
         delayComplete = true;
     }
     const double to = backwards ? full - d : full + d;
-    // Most frames move forward inside one loop: nothing to cross, nothing to call but the update.
-    const double loopStart = loop * duration;
-    if (started && !backwards && duration > 0 && full >= loopStart && to < loopStart + duration - kTweenEpsilon) {
-        full = to;
-        Guard("setter", [&] { Apply(to - loopStart, loop, loopType == LoopType::Yoyo && (loop & 1) == 1); });
-        if (hasUpdate) Notify(&TweenExtras::onUpdate, "update");
-        return;
-    }
     MoveTo(to);
 }
 
@@ -165,7 +157,7 @@ void WalkTweens(UpdateType type, float deltaTime, float unscaledDeltaTime, bool 
         // Most frames move a running tween forward inside one loop: nothing to cross, nothing to
         // call but the update. Everything else takes the long way.
         if (!n.fresh && n.playing && n.started && n.delayComplete && !n.backwards && !n.killed && !n.parent &&
-            !n.targetIsObject && n.duration > 0) {
+            n.duration > 0 && (!n.targetIsObject || n.extras->targetObject)) {
             const double loopStart = n.loop * n.duration;
             const double to = n.full + (n.unscaled ? unscaled : scaled) * n.timeScale;
             if (n.full >= loopStart && to < loopStart + n.duration - kTweenEpsilon) {
