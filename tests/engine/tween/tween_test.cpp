@@ -183,6 +183,21 @@ TEST_F(TweenFrames, AFromToTweenMadeInAFrameJumpsToItsStartThenCompletesWhenItsD
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+TEST_F(TweenFrames, EveryEaseFrameByFrameMatchesItsCurve) {
+    // Made before frame 1, each frame advances 0.1 s: frame k shows the curve at k / 10.
+    std::vector<float> values(kLastEase + 1, -1);
+    for (int e = 1; e <= kLastEase; ++e)
+        Tween::To([] { return 0.0f; }, [&values, e](float v) { values[static_cast<std::size_t>(e)] = v; }, 1.0f, 1.0f)
+            .SetEase(static_cast<Ease>(e));
+    for (int k = 1; k <= 10; ++k) {
+        Runtime::Step();
+        for (int e = 1; e <= kLastEase; ++e)
+            EXPECT_NEAR(values[static_cast<std::size_t>(e)], Evaluate(static_cast<Ease>(e), static_cast<float>(k) / 10), 2e-5f)
+                << "ease " << e << " frame " << k;
+    }
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 TEST_F(TweenFrames, ValuesOfEveryKindFollowTheEase) {
     Vector3 p{0, 0, 0};
     Color c = Color::Black();
