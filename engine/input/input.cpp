@@ -72,6 +72,10 @@ void Hook() {
     Runtime::AddResetHook([] { Input::Clear(); });
 }
 
+// Registered while the program starts, so that the input takes effect before any other service
+// of the frame's input step reads it (the gesture system, the UI event system).
+[[maybe_unused]] const bool kHookedAtStart = (Hook(), true);
+
 float TapRadius() {
     const float dpi = Screen::dpi > 0 ? Screen::dpi : 160.0f;
     return Input::kTapInches * dpi;

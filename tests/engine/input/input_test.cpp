@@ -298,3 +298,15 @@ TEST_F(InputFrames, ScriptsReadInputThroughLua) {
     ApplicationEvents::Raise({ApplicationEventKind::Pause, true});
     EXPECT_TRUE(env.DoString("return paused")[0].As<bool>());
 }
+
+TEST_F(InputFrames, OtherServicesOfTheInputStepSeeThisFramesInput) {
+    std::vector<int> counts;
+    const int token = Runtime::AddService(FramePhase::Input, [&] { counts.push_back(Input::TouchCount()); });
+    InputEvent down;
+    down.kind = InputEventKind::TouchDown;
+    down.position = {5, 5};
+    Input::Feed(down);
+    Runtime::RunFrames(2);
+    Runtime::RemoveService(token);
+    EXPECT_THAT(counts, ElementsAre(1, 1));
+}
