@@ -2,10 +2,13 @@
 // the same eased values into the same setters (std::function, as every tween has). Goal: at most
 // 2x the loop, and no allocation per frame once the tweens have started. Ours runs as the frame's
 // tween step (Manual update, so the rest of the frame is not measured) and, for the record, as a
-// whole simulated frame.
+// whole simulated frame. On a busy machine read the paired figure: both sides in alternation on
+// this thread's CPU time, so that each ratio is taken under the same load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -69,23 +72,32 @@ void BM_TweensInAFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TweensInAFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainLoop(benchmark::State& state) {
+// The anchor: the same eased values into the same setters, from plain arrays.
+struct PlainLoop {
     Values values;
-    std::vector<float> start(kCount, 0.0f), change(kCount), duration(kCount), elapsed(kCount, 0.0f);
-    std::vector<Ease> ease(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        change[k] = 100.0f + static_cast<float>(i);
-        duration[k] = Duration(i);
-        ease[k] = kEases[i % 5];
+    std::vector<float> start = std::vector<float>(kCount, 0.0f), change = std::vector<float>(kCount),
+                       duration = std::vector<float>(kCount), elapsed = std::vector<float>(kCount, 0.0f);
+    std::vector<Ease> ease = std::vector<Ease>(kCount);
+    PlainLoop() {
+        for (int i = 0; i < kCount; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            change[k] = 100.0f + static_cast<float>(i);
+            duration[k] = Duration(i);
+            ease[k] = kEases[i % 5];
+        }
     }
-    for (auto _ : state) {
+    void Frame() {
         for (std::size_t k = 0; k < kCount; ++k) {
             elapsed[k] += kStep;
             values.setters[k](start[k] + change[k] * Evaluate(ease[k], elapsed[k] / duration[k]));
         }
         benchmark::DoNotOptimize(values.out.data());
     }
+};
+
+void BM_PlainLoop(benchmark::State& state) {
+    PlainLoop loop;
+    for (auto _ : state) loop.Frame();
 }
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
 
@@ -100,6 +112,32 @@ long AllocationsPerFrame() {
     return after - before;
 }
 
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Ours and the anchor in alternation, ten frames each per round, on this thread's CPU time: the
+// ratio of each round is measured under the same load. Returns the sorted ratios.
+std::vector<double> PairedRatios(int rounds) {
+    Values values;
+    Start(values, UpdateType::Manual);
+    PlainLoop loop;
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        const double t0 = CpuSeconds();
+        for (int f = 0; f < 10; ++f) Tweens::ManualUpdate(kStep, kStep);
+        const double t1 = CpuSeconds();
+        for (int f = 0; f < 10; ++f) loop.Frame();
+        const double t2 = CpuSeconds();
+        ratios.push_back((t1 - t0) / (t2 - t1));
+    }
+    Runtime::Reset();
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +151,10 @@ int main(int argc, char** argv) {
             "%d eased float tweens, one frame: ours %.1f us (%.1f us as a whole frame) vs a plain loop %.1f us: "
             "%.2fx the loop (goal <= 2x)\n",
             kCount, ours, frame, anchor, ours / anchor);
+    const std::vector<double> r = PairedRatios(200);
+    std::printf("paired on CPU time, 200 rounds of 10 frames each: ours / loop median %.2fx (10%%: %.2fx, 90%%: %.2fx) "
+                "(goal <= 2x)\n",
+                r[r.size() / 2], r[r.size() / 10], r[r.size() * 9 / 10]);
     std::printf("allocations in 600 frames after start: %ld (goal 0)\n", AllocationsPerFrame());
     return 0;
 }
