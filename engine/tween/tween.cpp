@@ -38,6 +38,10 @@ void Hook() {
     (void)hooked;
 }
 
+// Registered while the program starts: the frame's tween steps come before any timer (the
+// timer service registers when first used).
+[[maybe_unused]] const bool kHookedAtStart = (Hook(), true);
+
 }  // namespace
 
 Registry& Registry::Get() {
