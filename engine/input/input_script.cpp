@@ -81,11 +81,13 @@ public:
     }
     Vector2 Pair(const char* key) const {
         const Json& v = At(key);
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
-            !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>()))
-            Fail(std::string("\"") + key + "\" must be two numbers [x, y]");
-        return {v[0].get<float>(), v[1].get<float>()};
+        auto fits = [](const Json& n) { return n.is_number() && std::fabs(n.get<double>()) <= kLargest; };
+        if (!v.is_array() || v.size() != 2 || !fits(v[0]) || !fits(v[1]))
+            Fail(std::string("\"") + key + "\" must be two numbers [x, y] (at most 1e7 each)");
+        return {static_cast<float>(v[0].get<double>()), static_cast<float>(v[1].get<double>())};
     }
+    // Positions, amounts and densities beyond any screen.
+    static constexpr double kLargest = 1e7;
 
 private:
     const Json& m_json;
@@ -160,8 +162,9 @@ InputScript::Entry ParseLine(const Json& j, const std::string& name, int line) {
         if (r.Has("width")) e.width = static_cast<int>(r.Integer("width", 1, 100000));
         if (r.Has("height")) e.height = static_cast<int>(r.Integer("height", 1, 100000));
         if (r.Has("dpi")) {
-            e.dpi = static_cast<float>(r.Number("dpi", 0));
-            if (e.dpi <= 0) r.Fail("\"dpi\" must be above 0");
+            const double dpi = r.Number("dpi", 0);
+            if (dpi <= 0 || dpi > LineReader::kLargest) r.Fail("\"dpi\" must be above 0 (and at most 1e7)");
+            e.dpi = static_cast<float>(dpi);
         }
     } else if (e.kind == InputEventKind::Pause) {
         allowed.push_back("paused");
@@ -200,7 +203,7 @@ InputScript InputScript::Parse(std::string_view text, const std::string& name) {
         Json j;
         try {
             j = Json::parse(raw);
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
             std::string why = e.what();
             if (auto p = why.find("parse error"); p != std::string::npos) why = why.substr(p);
             throw FormatError(name + " line " + std::to_string(line) + ": not JSON (" + why + ")");

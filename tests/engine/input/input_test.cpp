@@ -198,6 +198,8 @@ TEST(InputScripts, BadLinesNameTheLineAndWhatIsWrong) {
         {"{\"frame\": 1, \"kind\": \"mouse\"}", "\"mouse\" needs \"present\""},
         {"{\"frame\": 1, \"kind\": \"quit\", \"fingers\": 2}", "\"quit\" takes no member \"fingers\""},
         {"{\"frame\": 1, \"kind\": \"screen\", \"dpi\": 0}", "\"dpi\" must be above 0"},
+        {"{\"frame\": 1, \"kind\": \"touch-up\", \"pos\": [1e300, 1]}", "(at most 1e7 each)"},
+        {"{\"time\": 1e999, \"kind\": \"quit\"}", "not JSON"},
         {"[1, 2]", "a line must be a JSON object"},
         {"{\"frame\": 1, \"kind\": ", "not JSON"},
     };
