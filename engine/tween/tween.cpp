@@ -291,7 +291,8 @@ Tween& Tween::SetEase(Ease ease) {
     VELMORA_TWEEN_NODE
     if (static_cast<int>(ease) > kLastEase)
         throw ArgumentOutOfRangeError("unknown ease " + std::to_string(static_cast<int>(ease)));
-    n.ease = ease;
+    // Unset means the default, which a running tween takes at once.
+    n.ease = ease == Ease::Unset && n.started ? Registry::Get().defaultEase : ease;
     n.hasCustomEase = false;
     return *this;
 }
