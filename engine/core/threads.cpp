@@ -17,9 +17,15 @@
 namespace Engine {
 namespace {
 
+struct Mailbox;
+Mailbox& TheMailbox();
+
 class Pool {
 public:
     Pool() {
+        // Jobs still running when the process exits post to the mailbox while the pool joins
+        // them: made first, the mailbox is destroyed after the pool.
+        (void)TheMailbox();
 #ifdef __GLIBC__
         // Workers allocate the asset buffers the main thread later frees. Keep freed memory for
         // the next loads instead of handing it back to the system each time: otherwise fresh
