@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "app/sdl_input.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/application.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #endif
@@ -35,6 +37,7 @@ public:
     }
     ~SdlWindow() override {
         SDL_StopTextInput();
+        Engine::AudioSystem::CloseDevice();
         SDL_DestroyRenderer(m_renderer);
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -76,7 +79,14 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Engine::IOError("cannot draw into the window: " + why);
     }
-    return std::make_unique<SdlWindow>(window, renderer);
+    auto opened = std::make_unique<SdlWindow>(window, renderer);
+    // The window plays sound; a machine without an audio device still shows the game.
+    try {
+        Engine::AudioSystem::OpenDevice();
+    } catch (const Engine::Exception& e) {
+        Engine::Debug::LogWarning(std::string("no sound: ") + e.what());
+    }
+    return opened;
 }
 #else
 std::unique_ptr<Window> Window::Open(const std::string&, int, int) {

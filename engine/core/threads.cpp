@@ -17,15 +17,9 @@
 namespace Engine {
 namespace {
 
-struct Mailbox;
-Mailbox& TheMailbox();
-
 class Pool {
 public:
     Pool() {
-        // Jobs still running when the process exits post to the mailbox while the pool joins
-        // them: made first, the mailbox is destroyed after the pool.
-        (void)TheMailbox();
 #ifdef __GLIBC__
         // Workers allocate the asset buffers the main thread later frees. Keep freed memory for
         // the next loads instead of handing it back to the system each time: otherwise fresh
@@ -103,9 +97,11 @@ struct Mailbox {
     bool bound = false;
 };
 
+// Never destroyed: a worker finishing its job at exit still posts into it (the pool joins its
+// workers only after later-made statics such as this one would be gone).
 Mailbox& TheMailbox() {
-    static Mailbox mailbox;
-    return mailbox;
+    static Mailbox* mailbox = new Mailbox();
+    return *mailbox;
 }
 
 }  // namespace

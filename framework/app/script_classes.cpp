@@ -2,6 +2,7 @@
 
 #include "engine/input/input_lua.h"
 #include "engine/lua/lua_engine.h"
+#include "engine/prefs/preferences_lua.h"
 #include "engine/tween/tween_lua.h"
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
@@ -18,6 +19,7 @@ void RegisterScriptClasses() {
         Engine::Lua::BindEngineCore();
         Engine::Lua::BindTween();
         Engine::Lua::BindInput();
+        Engine::Lua::BindPreferences();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();
         ConfigureSystem::RegisterLuaClasses();
