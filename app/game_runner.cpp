@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "engine/core/threads.h"
 #include "engine/core/time.h"
 #include "engine/files/file_io.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
 #include "engine/platform/platform.h"
 #include "engine/web/web_request.h"
 #include "framework/assets/asset_bundle_shell_header.h"
@@ -52,6 +55,23 @@ void UseClock(const RunOptions& options) {
     } else {
         Engine::Runtime::UseRealClock();
     }
+}
+
+// The input script to replay and the recording to write, read and opened before anything runs
+// so that a bad script stops the run at once; they start with the game loop's first frame.
+struct InputSession {
+    std::optional<Engine::InputScript> script;
+    std::unique_ptr<Engine::InputRecorder> recorder;
+};
+
+std::string OpenInput(const RunOptions& options, InputSession& input) {
+    try {
+        if (!options.inputScript.empty()) input.script = Engine::InputScript::Load(options.inputScript);
+        if (!options.recordInput.empty()) input.recorder = std::make_unique<Engine::InputRecorder>(options.recordInput);
+    } catch (const std::exception& e) {
+        return std::string(Engine::ErrorTypeName(e)) + ": " + e.what();
+    }
+    return {};
 }
 
 // Log lines start with the number of the frame that wrote them (the runner's --log-frames).
@@ -111,7 +131,15 @@ struct LoopHooks {
 
 // Runs frames until the game quits, the frame limit is reached or a hook fails the run; on the
 // real clock the loop is paced at the target frame rate instead of spinning.
-int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks) {
+int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks, InputSession& input) {
+    if (input.script) {
+        Engine::Debug::Log("velmora: replaying the input script " + options.inputScript);
+        Engine::Input::Play(std::move(*input.script));
+    }
+    if (input.recorder) {
+        Engine::Debug::Log("velmora: recording input to " + options.recordInput);
+        Engine::Input::Record(input.recorder.get());
+    }
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     ErrorWatch errors;
     int frames = 0;
@@ -130,6 +158,7 @@ int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks) {
     const bool quit = Engine::Runtime::QuitRequested();
     if (!failure)
         Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" + (quit ? " (the game quit)" : " (frame limit)"));
+    Engine::Input::Record(nullptr);
     Engine::Runtime::Reset();
     Engine::WorkerPool::WaitIdle();
     if (failure) return Finish(failure->first, failure->second);
@@ -167,6 +196,8 @@ int RunGame(const RunOptions& options) {
     std::error_code ec;
     const fs::path target = fs::absolute(options.target, ec);
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
+    InputSession input;
+    if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
 
     Engine::PlatformSettings settings;
     if (fs::is_directory(target)) {
@@ -261,15 +292,17 @@ int RunGame(const RunOptions& options) {
         return std::pair{status, (status == kExitCannotStart ? "cannot start the game: " : "the game failed to start: ") + failure->reason};
     };
     hooks.started = [] { return GameFramework::GameRoot::GameStarted(); };
-    return RunLoop(options, window.get(), hooks);
+    return RunLoop(options, window.get(), hooks, input);
 }
 
 int RunDemo(const RunOptions& options) {
     FramePrefix prefix(options.logFrames);
+    InputSession input;
+    if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
     UseClock(options);
     Engine::Debug::Log("velmora: running the engine demo scene");
     BuildDemoScene();
-    return RunLoop(options, nullptr, LoopHooks{});
+    return RunLoop(options, nullptr, LoopHooks{}, input);
 }
 
 }  // namespace Velmora
