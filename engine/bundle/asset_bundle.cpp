@@ -199,8 +199,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
         try {
             request->Finish(OpenWith(path, offset, &request->m_progress), {});
         } catch (const std::exception& e) {
-            Debug::LogError("Unable to open bundle '" + path + "': " + e.what());
-            request->Finish(nullptr, e.what());
+            // The caller reports it (it knows the bundle by name), once.
+            request->Finish(nullptr, std::string(ErrorTypeName(e)) + ": " + e.what());
         }
         // The bundle and its assets are released on the main thread.
         MainThread::Post([last = std::move(request)] {});

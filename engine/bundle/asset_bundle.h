@@ -42,7 +42,8 @@ class AssetBundleCreateRequest final : public AsyncOperation {
 public:
     bool IsDone() override;
     float Progress() override;
-    // The bundle once done; null when the open failed (Error() says why) or while running.
+    // The bundle once done; null when the open failed or while running. A failed open is not
+    // logged: Error() says why ("<type name>: <message>").
     std::shared_ptr<AssetBundle> GetAssetBundle();
     const std::string& Error() const { return m_error; }
     // Blocks until the worker has finished (a synchronous load that overtakes this request).
