@@ -1,5 +1,7 @@
 // Loading 200 bundles of 50 assets each asynchronously to completion, polled from the main
-// thread as the frame loop does, against reading the same bytes with plain read() calls.
+// thread as the frame loop does, against reading the same bytes with plain read() calls. Both
+// read the same files from the page cache (written just before, read once before timing); the
+// repetitions of the two are interleaved and the figure is the ratio of their medians.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -77,8 +79,15 @@ void BM_PlainRead(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_AsyncBundles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// About 0.2 s per repetition on either side: long enough to be stable, short enough to repeat.
+constexpr int kIterations = 20, kRepetitions = 9;
+BENCHMARK(BM_AsyncBundles)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime();
+
+std::string RunName(const char* benchmark) {
+    return std::string(benchmark) + "/iterations:" + std::to_string(kIterations) + "/repeats:" + std::to_string(kRepetitions) +
+           "/real_time";
+}
 
 }  // namespace
 
@@ -112,17 +121,33 @@ int main(int argc, char** argv) {
         fixture.bytes += bytes.size();
     }
     g_fixture = &fixture;
-    benchmark::Initialize(&argc, argv);
+    {
+        // Both sides start from the same cache state: every file read once.
+        std::vector<char> buffer(1 << 16);
+        for (const auto& f : fixture.files) {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+            ::close(fd);
+        }
+    }
+    // Interleaved repetitions: a busy machine slows both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
-    const double ourMs = times["BM_AsyncBundles/iterations:5/real_time"], readMs = times["BM_PlainRead/iterations:5/real_time"];
-    if (ourMs > 0 && readMs > 0) {
+    const auto ours = times.Samples(RunName("BM_AsyncBundles")), plain = times.Samples(RunName("BM_PlainRead"));
+    if (!ours.empty() && !plain.empty()) {
         const double mb = static_cast<double>(fixture.bytes) / (1024.0 * 1024.0);
-        const double ours = mb * 1000 / ourMs, plain = mb * 1000 / readMs;
-        std::printf("asynchronous bundle loads: %.1f MB/s, plain read(): %.1f MB/s, ratio %.2fx (required >= 0.50x); "
-                    "longest main-thread poll %.2f ms\n",
-                    ours, plain, ours / plain, g_longestPoll * 1000);
+        const double ourMs = VelmoraBench::RunTimes::Median(ours), readMs = VelmoraBench::RunTimes::Median(plain);
+        std::printf("asynchronous bundle loads: %.1f MB/s (%.2f ms, %.2f-%.2f), plain read(): %.1f MB/s (%.2f ms, %.2f-%.2f), "
+                    "ratio %.2fx (required >= 0.50x; medians of %zu repetitions); longest main-thread poll %.2f ms\n",
+                    mb * 1000 / ourMs, ourMs, ours.front(), ours.back(), mb * 1000 / readMs, readMs, plain.front(), plain.back(),
+                    readMs / ourMs, ours.size(), g_longestPoll * 1000);
     }
     std::filesystem::remove_all(fixture.dir);
     return 0;
