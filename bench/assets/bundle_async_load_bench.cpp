@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,9 +31,21 @@ struct Fixture {
 };
 Fixture* g_fixture = nullptr;
 double g_longestPoll = 0;
+// Work done, by iteration: the workers' CPU time and the main thread's CPU time in its polls (not
+// in its yields). They depend little on how busy the machine is, so they compare builds where
+// wall time cannot.
+std::vector<double> g_workerCpuMs, g_mainBusyMs, g_readCpuMs;
+
+double CpuMs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void BM_AsyncBundles(benchmark::State& state) {
     for (auto _ : state) {
+        const double processStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID), mainStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        double busy = 0;
         std::vector<std::shared_ptr<Engine::AssetBundleCreateRequest>> opens;
         for (const auto& f : g_fixture->files) opens.push_back(Engine::AssetBundle::LoadFromFileAsync(f));
         std::vector<std::shared_ptr<Engine::AssetBundle>> bundles(opens.size());
@@ -41,6 +54,7 @@ void BM_AsyncBundles(benchmark::State& state) {
         while (finished < opens.size()) {
             // One "frame" of polling; it never waits on a file.
             const auto frame = std::chrono::steady_clock::now();
+            const double frameCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
             for (size_t i = 0; i < opens.size(); ++i) {
                 if (!loads[i]) {
                     if (opens[i]->IsDone()) {
@@ -56,10 +70,14 @@ void BM_AsyncBundles(benchmark::State& state) {
             }
             Engine::MainThread::Deliver();
             g_longestPoll = std::max(g_longestPoll, std::chrono::duration<double>(std::chrono::steady_clock::now() - frame).count());
+            busy += CpuMs(CLOCK_THREAD_CPUTIME_ID) - frameCpu;
             // The frame loop's pace, shortened: the main thread only polls.
             std::this_thread::yield();
         }
         if (assets != static_cast<size_t>(kBundles * kAssets)) state.SkipWithError("assets missing");
+        // Work still running for this iteration (frees) is counted with the next one.
+        g_workerCpuMs.push_back((CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart));
+        g_mainBusyMs.push_back(busy);
     }
     Engine::WorkerPool::WaitIdle();
     Engine::MainThread::Deliver();
@@ -68,6 +86,7 @@ void BM_AsyncBundles(benchmark::State& state) {
 void BM_PlainRead(benchmark::State& state) {
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
+        const double start = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         size_t total = 0;
         for (const auto& f : g_fixture->files) {
             const int fd = ::open(f.c_str(), O_RDONLY);
@@ -76,6 +95,7 @@ void BM_PlainRead(benchmark::State& state) {
             ::close(fd);
         }
         benchmark::DoNotOptimize(total);
+        g_readCpuMs.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - start);
     }
 }
 
@@ -148,6 +168,10 @@ int main(int argc, char** argv) {
                     "ratio %.2fx (required >= 0.50x; medians of %zu repetitions); longest main-thread poll %.2f ms\n",
                     mb * 1000 / ourMs, ourMs, ours.front(), ours.back(), mb * 1000 / readMs, readMs, plain.front(), plain.back(),
                     readMs / ourMs, ours.size(), g_longestPoll * 1000);
+        for (auto* v : {&g_workerCpuMs, &g_mainBusyMs, &g_readCpuMs}) std::sort(v->begin(), v->end());
+        std::printf("work per iteration (medians): workers %.2f ms CPU on %zu threads, main thread %.2f ms CPU in its polls; plain read() %.2f ms CPU\n",
+                    VelmoraBench::RunTimes::Median(g_workerCpuMs), Engine::WorkerPool::ThreadCount(),
+                    VelmoraBench::RunTimes::Median(g_mainBusyMs), VelmoraBench::RunTimes::Median(g_readCpuMs));
     }
     std::filesystem::remove_all(fixture.dir);
     return 0;

@@ -1,11 +1,13 @@
 #include "engine/bundle/asset.h"
 
+#include <atomic>
+#include <map>
 #include <mutex>
-#include <shared_mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/errors.h"
+#include "engine/core/threads.h"
 
 namespace Engine {
 
@@ -13,12 +15,19 @@ std::vector<AssetTypeInfo> BuiltinAssetTypes();
 
 namespace {
 
+// Every asset load asks for its type, on every worker at once: lookups take no lock. A
+// registration publishes a new table; tables are never freed, so what Find returned stays valid
+// (types are registered a handful of times per run).
+using TypeMap = std::map<uint32_t, AssetTypeInfo>;
+
 struct TypeTable {
     TypeTable() {
-        for (auto& info : BuiltinAssetTypes()) types[info.tag] = std::move(info);
+        auto* builtins = new TypeMap();
+        for (auto& info : BuiltinAssetTypes()) (*builtins)[info.tag] = std::move(info);
+        current.store(builtins);
     }
-    std::shared_mutex mutex;
-    std::map<uint32_t, AssetTypeInfo> types;
+    std::mutex writing;
+    std::atomic<const TypeMap*> current{nullptr};
 };
 
 // Never destroyed: assets alive at exit still ask for their type names.
@@ -39,6 +48,9 @@ void Asset::Release() {
     m_unloaded = true;
     OnRelease();
 }
+
+// Unloading a bundle releases all its texts at once: their bytes are freed off the main thread.
+void TextAsset::OnRelease() { WorkerPool::FreeLater(std::move(m_bytes)); }
 
 AudioClip::AudioClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), kTypeTag), m_bytes(std::move(bytes)) {
     const auto& b = m_bytes;
@@ -92,23 +104,21 @@ std::string AssetBundleManifest::Serialize(const std::map<std::string, BundleInf
 
 void AssetTypes::Register(AssetTypeInfo info) {
     auto& table = Types();
-    std::lock_guard lock(table.mutex);
+    std::lock_guard lock(table.writing);
+    auto* next = new TypeMap(*table.current.load());
     const uint32_t tag = info.tag;
-    table.types[tag] = std::move(info);
+    (*next)[tag] = std::move(info);
+    table.current.store(next, std::memory_order_release);
 }
 
 const AssetTypeInfo* AssetTypes::Find(uint32_t tag) {
-    // Every asset load asks, on workers and the main thread alike: readers share the lock.
-    auto& table = Types();
-    std::shared_lock lock(table.mutex);
-    auto it = table.types.find(tag);
-    return it == table.types.end() ? nullptr : &it->second;
+    const TypeMap& types = *Types().current.load(std::memory_order_acquire);
+    auto it = types.find(tag);
+    return it == types.end() ? nullptr : &it->second;
 }
 
 const AssetTypeInfo* AssetTypes::FindByName(const std::string& name) {
-    auto& table = Types();
-    std::shared_lock lock(table.mutex);
-    for (const auto& [tag, info] : table.types)
+    for (const auto& [tag, info] : *Types().current.load(std::memory_order_acquire))
         if (info.name == name) return &info;
     return nullptr;
 }
