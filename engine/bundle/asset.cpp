@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/errors.h"
-#include "engine/core/threads.h"
 
 namespace Engine {
 
@@ -48,9 +47,6 @@ void Asset::Release() {
     m_unloaded = true;
     OnRelease();
 }
-
-// Unloading a bundle releases all its texts at once: their bytes are freed off the main thread.
-void TextAsset::OnRelease() { WorkerPool::FreeLater(std::move(m_bytes)); }
 
 AudioClip::AudioClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), kTypeTag), m_bytes(std::move(bytes)) {
     const auto& b = m_bytes;

@@ -48,7 +48,7 @@ public:
     std::string Text() const { return std::string(m_bytes.begin(), m_bytes.end()); }
 
 protected:
-    void OnRelease() override;
+    void OnRelease() override { std::vector<uint8_t>().swap(m_bytes); }
 
 private:
     std::vector<uint8_t> m_bytes;

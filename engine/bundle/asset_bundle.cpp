@@ -247,10 +247,7 @@ size_t AssetBundle::UnloadUnusedAssets() {
     return freed;
 }
 
-AssetBundle::~AssetBundle() {
-    Forget(m_registration);
-    WorkerPool::FreeLater(std::move(m_file));  // closing a file costs the frame
-}
+AssetBundle::~AssetBundle() { Forget(m_registration); }
 
 std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(const std::string& name) {
     for (auto& bundle : GetAllLoadedAssetBundles())
@@ -470,7 +467,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
         m_unloaded.store(true);
         released.swap(m_cache);
         m_cache.assign(m_toc.entries.size(), nullptr);
-        WorkerPool::FreeLater(std::move(m_file));
+        m_file.reset();
     }
     if (unloadAllLoadedObjects)
         for (auto& asset : released)

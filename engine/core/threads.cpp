@@ -90,38 +90,6 @@ Pool& ThePool() {
     return pool;
 }
 
-// What FreeLater collected and no worker has yet.
-struct Garbage {
-    static constexpr std::size_t kBatchBytes = 4 << 20, kBatchItems = 512;
-    std::mutex mutex;
-    std::vector<std::vector<uint8_t>> buffers;
-    std::vector<std::shared_ptr<const void>> objects;
-    std::size_t bytes = 0;
-};
-
-Garbage& TheGarbage() {
-    static Garbage garbage;
-    return garbage;
-}
-
-void HandOverGarbage(bool always) {
-    auto& g = TheGarbage();
-    std::vector<std::vector<uint8_t>> buffers;
-    std::vector<std::shared_ptr<const void>> objects;
-    {
-        std::lock_guard lock(g.mutex);
-        if (g.buffers.empty() && g.objects.empty()) return;
-        if (!always && g.bytes < Garbage::kBatchBytes && g.buffers.size() + g.objects.size() < Garbage::kBatchItems) return;
-        buffers.swap(g.buffers);
-        objects.swap(g.objects);
-        g.bytes = 0;
-    }
-    ThePool().Run([buffers = std::move(buffers), objects = std::move(objects)]() mutable {
-        buffers.clear();
-        objects.clear();
-    });
-}
-
 struct Mailbox {
     std::mutex mutex;
     std::vector<std::function<void()>> messages;
@@ -140,27 +108,6 @@ void WorkerPool::Run(std::function<void()> job) { ThePool().Run(std::move(job));
 void WorkerPool::WaitIdle() { ThePool().WaitIdle(); }
 std::size_t WorkerPool::ThreadCount() { return ThePool().Size(); }
 
-void WorkerPool::FreeLater(std::vector<uint8_t>&& bytes) {
-    if (bytes.capacity() == 0) return;
-    {
-        auto& g = TheGarbage();
-        std::lock_guard lock(g.mutex);
-        g.bytes += bytes.capacity();
-        g.buffers.push_back(std::move(bytes));
-    }
-    HandOverGarbage(false);
-}
-
-void WorkerPool::FreeLater(std::shared_ptr<const void> object) {
-    if (!object) return;
-    {
-        auto& g = TheGarbage();
-        std::lock_guard lock(g.mutex);
-        g.objects.push_back(std::move(object));
-    }
-    HandOverGarbage(false);
-}
-
 void MainThread::Post(std::function<void()> message) {
     auto& box = TheMailbox();
     std::lock_guard lock(box.mutex);
@@ -168,7 +115,6 @@ void MainThread::Post(std::function<void()> message) {
 }
 
 std::size_t MainThread::Deliver() {
-    HandOverGarbage(true);
     auto& box = TheMailbox();
     std::vector<std::function<void()>> batch;
     {

@@ -3,10 +3,7 @@
 // asset decoding and background writes; they never touch engine objects. Results reach the main
 // thread as polled state or as messages delivered at a fixed point of the frame.
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace Engine {
 
@@ -17,11 +14,6 @@ public:
     // Blocks until every submitted job has finished (shutdown, tests).
     static void WaitIdle();
     static std::size_t ThreadCount();
-    // Frees on a worker what the main thread lets go of in bulk (the payloads of unloaded assets,
-    // the files of closed bundles): freeing and closing cost the frame otherwise. Handed over in
-    // batches, at the latest at the next delivery of messages.
-    static void FreeLater(std::vector<uint8_t>&& bytes);
-    static void FreeLater(std::shared_ptr<const void> object);
 };
 
 class MainThread {
