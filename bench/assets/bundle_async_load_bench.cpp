@@ -31,9 +31,9 @@ struct Fixture {
 };
 Fixture* g_fixture = nullptr;
 double g_longestPoll = 0;
-// Work done, by iteration: the workers' CPU time and the main thread's CPU time in its polls (not
-// in its yields). They depend little on how busy the machine is, so they compare builds where
-// wall time cannot.
+// Work done, by iteration: the workers' CPU time and the main thread's time in its polls (not in
+// its yields; a clock the system reads without a call). They depend less on how busy the machine
+// is than the wall time, so they compare builds where the ratio cannot.
 std::vector<double> g_workerCpuMs, g_mainBusyMs, g_readCpuMs;
 
 double CpuMs(clockid_t clock) {
@@ -54,7 +54,6 @@ void BM_AsyncBundles(benchmark::State& state) {
         while (finished < opens.size()) {
             // One "frame" of polling; it never waits on a file.
             const auto frame = std::chrono::steady_clock::now();
-            const double frameCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
             for (size_t i = 0; i < opens.size(); ++i) {
                 if (!loads[i]) {
                     if (opens[i]->IsDone()) {
@@ -69,15 +68,16 @@ void BM_AsyncBundles(benchmark::State& state) {
                 }
             }
             Engine::MainThread::Deliver();
-            g_longestPoll = std::max(g_longestPoll, std::chrono::duration<double>(std::chrono::steady_clock::now() - frame).count());
-            busy += CpuMs(CLOCK_THREAD_CPUTIME_ID) - frameCpu;
+            const double poll = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame).count();
+            g_longestPoll = std::max(g_longestPoll, poll);
+            busy += poll;
             // The frame loop's pace, shortened: the main thread only polls.
             std::this_thread::yield();
         }
         if (assets != static_cast<size_t>(kBundles * kAssets)) state.SkipWithError("assets missing");
         // Work still running for this iteration (frees) is counted with the next one.
         g_workerCpuMs.push_back((CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart));
-        g_mainBusyMs.push_back(busy);
+        g_mainBusyMs.push_back(busy * 1e3);
     }
     Engine::WorkerPool::WaitIdle();
     Engine::MainThread::Deliver();
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
                     mb * 1000 / ourMs, ourMs, ours.front(), ours.back(), mb * 1000 / readMs, readMs, plain.front(), plain.back(),
                     readMs / ourMs, ours.size(), g_longestPoll * 1000);
         for (auto* v : {&g_workerCpuMs, &g_mainBusyMs, &g_readCpuMs}) std::sort(v->begin(), v->end());
-        std::printf("work per iteration (medians): workers %.2f ms CPU on %zu threads, main thread %.2f ms CPU in its polls; plain read() %.2f ms CPU\n",
+        std::printf("work per iteration (medians): workers %.2f ms CPU on %zu threads, main thread %.2f ms in its polls; plain read() %.2f ms CPU\n",
                     VelmoraBench::RunTimes::Median(g_workerCpuMs), Engine::WorkerPool::ThreadCount(),
                     VelmoraBench::RunTimes::Median(g_mainBusyMs), VelmoraBench::RunTimes::Median(g_readCpuMs));
     }
