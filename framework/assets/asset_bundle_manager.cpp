@@ -199,11 +199,18 @@ void AssetBundleWithDependesVisitor::Update() {
     m_Progress = done ? 1.0f : sum / static_cast<float>(1 + mDependesAssetBundleEntitys.size());
 }
 
+void AssetBundleManifestVisitor::RequireBundle() const {
+    if (m_IsFailed)
+        throw Engine::IOError("the manifest bundle \"" + AssetBundleName() + "\" cannot be loaded: " + m_main->m_LoadError);
+}
+
 void AssetBundleManifestVisitor::LoadAssetBundleManifestAsync() {
+    RequireBundle();
     m_manifestRequest = GetAssetBundle().LoadAssetAsync(manifestAssetBundleName, Engine::AssetBundleManifest::kTypeTag);
 }
 
 void AssetBundleManifestVisitor::LoadAssetBundleManifest() {
+    RequireBundle();
     m_manifest = GetAssetBundle().LoadAsset<Engine::AssetBundleManifest>(manifestAssetBundleName);
     m_manifestRequest.reset();
 }

@@ -134,6 +134,7 @@ public:
     using AssetBundleIndependentVisitor::AssetBundleIndependentVisitor;
     static constexpr const char* manifestAssetBundleName = "AssetBundleManifest";
 
+    // Both throw IOError "the manifest bundle "<name>" cannot be loaded: <reason>" when it failed.
     void LoadAssetBundleManifestAsync();
     void LoadAssetBundleManifest();
     bool IsAssetBundleManifestReady();
@@ -141,6 +142,8 @@ public:
     const std::shared_ptr<Engine::AssetBundleManifest>& Manifest() const { return m_manifest; }
 
 private:
+    // Throws IOError naming the bundle and why when it failed to load.
+    void RequireBundle() const;
     std::shared_ptr<Engine::AssetBundleRequest> m_manifestRequest;
     std::shared_ptr<Engine::AssetBundleManifest> m_manifest;
     bool m_reportedMissing = false;

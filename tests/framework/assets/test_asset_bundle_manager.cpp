@@ -118,6 +118,21 @@ TEST_F(AssetsTest, UpdateFolderComesFirstAndMissingBundlesFail) {
     EXPECT_TRUE(FramesUntil([] { return !Bundles().HasEntity("nope"); }, 12));
 }
 
+TEST_F(AssetsTest, AManifestBundleThatCannotLoadSaysWhy) {
+    VelmoraTest::WriteBytes(dir / "out/GameRes/GameRes.abws", std::vector<uint8_t>(300, 0));  // a header and nothing else
+    auto manifest = Bundles().Initialize();
+    ASSERT_TRUE(FramesUntil([&] { return manifest->IsDone(); }, 2));
+    EXPECT_TRUE(manifest->IsFailed());
+    EXPECT_FALSE(manifest->IsAssetBundleManifestReady());
+    try {
+        manifest->LoadAssetBundleManifestAsync();
+        FAIL();
+    } catch (const Engine::IOError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("the manifest bundle \"GameRes\" cannot be loaded: FormatError: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(ErrorsWith("Load AssetBundle \"GameRes\" faild"), 1);
+}
+
 // Guards against one bundle that cannot be opened freezing every asynchronous load.
 TEST_F(AssetsTest, AFailedLoadFinishesItsVisitorsAndEveryOtherLoadGoesOn) {
     Boot();
