@@ -97,9 +97,11 @@ struct Mailbox {
     bool bound = false;
 };
 
+// Never destroyed: a worker finishing its job while the process exits still posts into it (a
+// mailbox destroyed before the pool would take that message into freed memory).
 Mailbox& TheMailbox() {
-    static Mailbox mailbox;
-    return mailbox;
+    static Mailbox* mailbox = new Mailbox();
+    return *mailbox;
 }
 
 }  // namespace
