@@ -18,6 +18,7 @@ public:
         for (const auto& run : runs) {
             if (run.error_occurred) continue;
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
             if (run.run_type == Run::RT_Iteration) m_samples[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
         }
     }
@@ -28,6 +29,11 @@ public:
         return it == m_times.end() ? 0.0 : it->second;
     }
 
+    // The same for the calling thread's CPU time (stable on a busy machine; leaves out waits).
+    double Cpu(const std::string& name) const {
+        const auto it = m_cpu.find(name);
+        return it == m_cpu.end() ? 0.0 : it->second;
+    }
     // Every repetition's time of that name, sorted; empty when it did not run.
     std::vector<double> Samples(const std::string& name) const {
         const auto it = m_samples.find(name);
@@ -44,6 +50,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu;
     std::map<std::string, std::vector<double>> m_samples;
 };
 

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,12 +23,18 @@ using TypeMap = std::map<uint32_t, AssetTypeInfo>;
 
 struct TypeTable {
     TypeTable() {
-        auto* builtins = new TypeMap();
+        auto builtins = std::make_unique<TypeMap>();
         for (auto& info : BuiltinAssetTypes()) (*builtins)[info.tag] = std::move(info);
-        current.store(builtins);
+        Publish(std::move(builtins));
+    }
+    // Under `writing` (or in the constructor).
+    void Publish(std::unique_ptr<TypeMap> next) {
+        current.store(next.get(), std::memory_order_release);
+        tables.push_back(std::move(next));
     }
     std::mutex writing;
     std::atomic<const TypeMap*> current{nullptr};
+    std::vector<std::unique_ptr<const TypeMap>> tables;  // every table published, the current one last
 };
 
 // Never destroyed: assets alive at exit still ask for their type names.
@@ -46,30 +54,6 @@ void Asset::Release() {
     if (m_unloaded) return;
     m_unloaded = true;
     OnRelease();
-}
-
-AudioClip::AudioClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), kTypeTag), m_bytes(std::move(bytes)) {
-    const auto& b = m_bytes;
-    auto u16 = [&](size_t i) { return static_cast<uint32_t>(b[i] | b[i + 1] << 8); };
-    auto u32 = [&](size_t i) { return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<uint32_t>(b[i + 3]) << 24; };
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
-        return;
-    size_t pos = 12;
-    uint32_t blockAlign = 0;
-    while (pos + 8 <= b.size()) {
-        const std::string id(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4);
-        const uint64_t size = u32(pos + 4);
-        const size_t body = pos + 8;
-        if (size > b.size() - body) break;
-        if (id == "fmt " && size >= 16) {
-            m_channels = static_cast<int>(u16(body + 2));
-            m_frequency = static_cast<int>(u32(body + 4));
-            blockAlign = u16(body + 12);
-        } else if (id == "data" && blockAlign > 0) {
-            m_samples = static_cast<int64_t>(size / blockAlign);
-        }
-        pos = body + static_cast<size_t>(size) + (size & 1);
-    }
 }
 
 std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
@@ -101,10 +85,10 @@ std::string AssetBundleManifest::Serialize(const std::map<std::string, BundleInf
 void AssetTypes::Register(AssetTypeInfo info) {
     auto& table = Types();
     std::lock_guard lock(table.writing);
-    auto* next = new TypeMap(*table.current.load());
+    auto next = std::make_unique<TypeMap>(*table.current.load());
     const uint32_t tag = info.tag;
     (*next)[tag] = std::move(info);
-    table.current.store(next, std::memory_order_release);
+    table.Publish(std::move(next));
 }
 
 const AssetTypeInfo* AssetTypes::Find(uint32_t tag) {

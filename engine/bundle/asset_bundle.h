@@ -78,6 +78,7 @@ private:
         std::vector<uint8_t> bytes;
         std::vector<std::pair<size_t, std::vector<uint8_t>>> siblings;  // read ahead for the decoder
         std::shared_ptr<Asset> asset;
+        std::shared_ptr<const void> prepared = nullptr;  // the type's prepare step, done on the worker
         std::string error;  // the worker's failure, logged on the main thread
     };
     bool FinishOnMainThread();
@@ -147,7 +148,7 @@ private:
     std::vector<uint8_t> Expand(size_t entry, const uint8_t* stored) const;
     std::shared_ptr<ReadOnlyFile> File() const;
     // Decodes (caller's thread) and caches; the cached object wins when one exists.
-    std::shared_ptr<Asset> Decode(size_t entry, std::vector<uint8_t> bytes);
+    std::shared_ptr<Asset> Decode(size_t entry, std::vector<uint8_t> bytes, std::shared_ptr<const void> prepared = nullptr);
     // Main thread: caches an asset made from this entry (gives it its id); the cached object wins
     // when one exists.
     std::shared_ptr<Asset> Adopt(size_t entry, std::shared_ptr<Asset> asset);

@@ -97,8 +97,8 @@ struct Mailbox {
     bool bound = false;
 };
 
-// Never destroyed: a worker finishing its job while the process exits still posts into it (a
-// mailbox destroyed before the pool would take that message into freed memory).
+// Never destroyed: a worker finishing its job at exit still posts into it (the pool joins its
+// workers only after later-made statics such as this one would be gone).
 Mailbox& TheMailbox() {
     static Mailbox* mailbox = new Mailbox();
     return *mailbox;

@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Sound = require("Sound")
 require("UIConfig")
 require("ModelConfig")
 require("UIPlaythrough")
@@ -29,6 +30,7 @@ function Game.Start()
     Log(string.format("Sample game: belt of %d slots, slot 2 %s", #data.belt, data.belt[2] or "empty"))
 
     Story.Play()
+    Sound.Start()
 
     -- Asynchronous loads always answer in a later frame, also for a template that is loaded already:
     -- the second sparkle comes from memory and still arrives after the call has returned.
@@ -48,6 +50,8 @@ function Game.Start()
 
     UIPlaythrough.Start(function()
         DataMgr.Save(true)
+        Sound.Click()
+        Sound.Report()
         Log("Sample game: scripted play-through finished")
         CS.Engine.Application.Quit()
     end)
