@@ -38,7 +38,8 @@ void AddFiles(Fixture& f, int count, std::size_t size, const char* prefix) {
 void BM_UpdaterRequestPath(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Game::Hotfix::DownloadItem> items;
-        for (const auto& [path, md5, size] : g_fixture->files) items.push_back({g_fixture->server->Url(path), size});
+        for (const auto& [path, md5, size] : g_fixture->files)
+            items.push_back({g_fixture->server->Url(path), size, (g_fixture->dir.Path() / "dl" / path.substr(1)).string()});
         Game::Hotfix::DownloadQueue queue(std::move(items));
         for (; !queue.AtEnd(); queue.Advance()) {
             const auto* request = queue.Current();

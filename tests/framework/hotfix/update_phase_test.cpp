@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(UpdatePhaseTest, AcceptedUpdateIsInstalledAndUsedAfterARestart) {
-    auto result = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto result = RunUpdatePhase({.acceptResUpdate = true});
     ASSERT_EQ(result.outcome, UpdatePhaseOutcome::Installed) << result.detail;
     EXPECT_EQ(result.resVersion, "220501.0900");
     const auto updateFolder = GameFramework::AssetSystem::PathUtil::SaveDataPath();
@@ -40,27 +40,27 @@ TEST_F(UpdatePhaseTest, AcceptedUpdateIsInstalledAndUsedAfterARestart) {
 
     Engine::Runtime::Reset();
     server->ClearRequestLog();
-    auto again = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto again = RunUpdatePhase({.acceptResUpdate = true});
     EXPECT_EQ(again.outcome, UpdatePhaseOutcome::NoUpdate) << again.detail;
     EXPECT_EQ(again.resVersion, "220501.0900");
     EXPECT_EQ(server->RequestedPaths().size(), 1u);
 }
 
 TEST_F(UpdatePhaseTest, DeclinedOrFailedUpdatesLetTheGameGoOn) {
-    auto declined = RunUpdatePhase({.acceptResUpdate = false, .timeLimitSeconds = 30});
+    auto declined = RunUpdatePhase({.acceptResUpdate = false});
     EXPECT_EQ(declined.outcome, UpdatePhaseOutcome::Declined);
     EXPECT_EQ(declined.detail, std::to_string(9 + 6));
     EXPECT_EQ(declined.resVersion, kInstalled);
     EXPECT_FALSE(fs::exists(Data() / "velmora"));
 
     server->SetFaults(R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/config.abws": {"kind": "status", "code": 500}})");
-    auto failed = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto failed = RunUpdatePhase({.acceptResUpdate = true});
     EXPECT_EQ(failed.outcome, UpdatePhaseOutcome::Failed);
     EXPECT_EQ(failed.detail, "HotFix::Update not installed: 1 of 2 files failed to download or verify");
     EXPECT_EQ(failed.resVersion, kInstalled);
 
     server->Stop();
-    auto offline = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto offline = RunUpdatePhase({.acceptResUpdate = true});
     EXPECT_EQ(offline.outcome, UpdatePhaseOutcome::Failed);
 }
 
