@@ -307,6 +307,7 @@ Engine::Routine AssetUpdater::DownloadFile(DownloadQueue& queue, const FileMD5In
         const bool more = attempt < kAttempts;
         out.received = result == Engine::WebRequestResult::Success;
         out.md5 = request.Md5Hex();
+        out.resumedFrom = request.ResumedFrom();
         if (out.received && out.md5 == file.md5) {
             out.verified = true;
             co_return;
@@ -394,6 +395,8 @@ Engine::Routine AssetUpdater::DownloadRoutine(std::vector<FileMD5Info> files) {
             // Written while it arrived; logged once it is known to be right.
             Debug::Log("HotFix::Save file: " + Debug::Escape(queue.CurrentItem().file));
             Debug::Log(fmt::format("Asset-{0} downloaded succ.", Debug::Escape(file.name)));
+            if (outcome.resumedFrom > 0)
+                Debug::Log(fmt::format("HotFix::Resumed file: {0} from byte {1}", Debug::Escape(file.name), outcome.resumedFrom));
         } else {
             ++failed;
         }

@@ -65,6 +65,7 @@ private:
         bool received = false;  // the last transfer ended well
         bool verified = false;  // ... and its MD5 is the listed one
         std::string md5;
+        std::int64_t resumedFrom = 0;
     };
     // One file into the download folder, resumed and retried; the failures of the transfer itself
     // are reported here.
