@@ -19,13 +19,8 @@ protected:
         fs::copy(dir.Path() / "v1", dir.Path() / "v2", fs::copy_options::recursive);
         VelmoraTest::WriteFile((dir.Path() / "v2/config.abws").string(), "config v2");
         VelmoraTest::WriteFile((dir.Path() / "v2/lua_velmora.abws").string(), "lua v2");
-        ASSERT_EQ(Patch("v1", kInstalled), 0);
-        ASSERT_EQ(Patch("v2", "220501.0900"), 0);
-    }
-    int Patch(const std::string& build, const std::string& version) {
-        return VelmoraTest::Run(std::string(VELMORA_BIN_DIR) + "/velmora-patch --quiet --tree '" + Base().string() +
-                                "' --resources '" + (dir.Path() / build).string() + "' --res-version " + version +
-                                " --app-version 1.0.0 >/dev/null");
+        ASSERT_EQ(PublishBuild("v1", kInstalled), 0);
+        ASSERT_EQ(PublishBuild("v2", "220501.0900"), 0);
     }
 };
 

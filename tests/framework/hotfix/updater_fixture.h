@@ -106,6 +106,13 @@ protected:
         WriteRecord(Base() / "Android" / appVersion / resVersions.back() / "VersionFile.json", ToJson(versionFiles));
     }
 
+    // Publishes the resources in <temp>/<build> as a resource version with the velmora-patch tool.
+    int PublishBuild(const std::string& build, const std::string& version) {
+        return VelmoraTest::Run(std::string(VELMORA_BIN_DIR) + "/velmora-patch --quiet --tree '" + Base().string() +
+                                "' --resources '" + (dir.Path() / build).string() + "' --res-version " + version +
+                                " --app-version 1.0.0 >/dev/null");
+    }
+
     void WriteRecord(const fs::path& path, const std::string& text) {
         VelmoraTest::WriteFile(path.string(), text);
         if (!signingKey.empty()) {
