@@ -55,6 +55,12 @@ void SyncDirectory(const std::filesystem::path& dir) {
     if (::fsync(fd.Get()) != 0 && errno != EINVAL) Fail("Cannot flush folder", dir, errno);
 }
 
+void SyncFile(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.Get() < 0) Fail("Cannot open", path, errno);
+    if (::fsync(fd.Get()) != 0) Fail("Cannot flush", path, errno);
+}
+
 void WriteAllBytesAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     const auto temporary = TemporaryNameFor(path);
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));

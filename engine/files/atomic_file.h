@@ -17,6 +17,9 @@ void WriteAllTextAtomic(const std::filesystem::path& path, std::string_view text
 // Renames from over to (same file system) and makes the rename durable.
 void ReplaceFileAtomic(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Flushes a file's content to disk.
+void SyncFile(const std::filesystem::path& path);
+
 // Flushes a folder's entries (created, renamed or removed files) to disk.
 void SyncDirectory(const std::filesystem::path& dir);
 

@@ -4,6 +4,7 @@
 // verifies and installs them. Every outcome is reported through OnStateUpdate.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,10 +58,10 @@ private:
     // deadline.
     Engine::Routine FetchRecord(std::string url, RecordFetch& out);
     bool CheckTimedOut() const;
-    void ClearStaleUpdate();
+    // Newer than the installed version, or an installed file to fetch again.
+    bool IsSelected(const FileMD5Info& file) const;
     // Keeps in the download folder only what the files to download may resume from.
     void PruneDownloadFolder(const std::vector<FileMD5Info>& files);
-    // One file, into the download folder, resumed and retried; true when it is there and verified.
     struct FileOutcome {
         bool received = false;  // the last transfer ended well
         bool verified = false;  // ... and its MD5 is the listed one
@@ -70,12 +71,13 @@ private:
     // One file into the download folder, resumed and retried; the failures of the transfer itself
     // are reported here.
     Engine::Routine DownloadFile(class DownloadQueue& queue, const FileMD5Info& file, FileOutcome& out);
-    bool Install();
+    bool Install(const std::vector<FileMD5Info>& files);
     // Logs the error line (prefix + text) and raises Error with the text.
     void Fail(std::string_view logPrefix, const std::string& text);
     void Fail(const std::string& text) { Fail({}, text); }
 
     std::string m_ResURL;
+    std::set<std::string> m_RefetchFiles;
     double m_CheckDeadline = 0;  // Engine::Time::RealtimeSinceStartup() by which the check ends
 };
 

@@ -7,7 +7,6 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include "engine/bundle/asset.h"
 #include "engine/bundle/bundle_writer.h"
@@ -164,20 +163,9 @@ void CheckBundleName(const std::string& name, const fs::path& source) {
     if (name == "gameres") throw PackError(source.string(), "the bundle name \"gameres\" belongs to the manifest");
 }
 
-std::array<uint8_t, 32> Sha256(const std::vector<uint8_t>& bytes) {
-    std::array<uint8_t, 32> out{};
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), out.data(), &n, EVP_sha256(), nullptr);
-    return out;
-}
-
 std::vector<uint8_t> ShellFile(const std::string& name, const std::vector<uint8_t>& engineBundle) {
     if (engineBundle.size() > 0xFFFFFFFFull) throw PackError(name, "bundle is larger than 4 GiB");
-    AssetBundleShellHeader header;
-    header.mAssetBundleName = name;
-    header.mSHAHash = Sha256(engineBundle);
-    header.mAssetBundleContextSize = static_cast<uint32_t>(engineBundle.size());
-    const auto raw = header.Encode();
+    const auto raw = AssetBundleShellHeader::For(name, engineBundle).Encode();
     std::vector<uint8_t> file(raw.size() + engineBundle.size());
     std::memcpy(file.data(), raw.data(), raw.size());
     if (!engineBundle.empty()) std::memcpy(file.data() + raw.size(), engineBundle.data(), engineBundle.size());

@@ -65,6 +65,24 @@ TEST(Digest, Md5MatchesTheOpensslTool) {
     EXPECT_EQ(Crypto::Md5Hex({}), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+// A range past the end of the file must not digest as if the missing bytes were there.
+TEST(Digest, Sha256OfAFileRangeMatchesTheOpensslTool) {
+    VelmoraTest::TempDir dir;
+    std::string data(200000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    VelmoraTest::WriteFile(dir.Path() / "f.bin", data);
+    ASSERT_EQ(VelmoraTest::Run("tail -c +257 '" + (dir.Path() / "f.bin").string() + "' | openssl sha256 -binary > '" +
+                               (dir.Path() / "sum").string() + "'"),
+              0);
+    const auto expected = VelmoraTest::ReadFile(dir.Path() / "sum");
+    const auto digest = Crypto::Sha256OfFileRange(dir.Path() / "f.bin", 256, data.size() - 256);
+    EXPECT_EQ(std::string(digest.begin(), digest.end()), expected);
+    const std::span<const std::uint8_t> tail(reinterpret_cast<const std::uint8_t*>(data.data()) + 256, data.size() - 256);
+    EXPECT_EQ(Crypto::Sha256(tail), digest);
+    EXPECT_THROW(Crypto::Sha256OfFileRange(dir.Path() / "f.bin", 256, data.size()), EndOfStreamError);
+    EXPECT_THROW(Crypto::Sha256OfFileRange(dir.Path() / "absent", 0, 1), FileNotFoundError);
+}
+
 TEST(Signature, Ed25519SignVerifyAndRejections) {
     VelmoraTest::TempDir dir;
     auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
