@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/threads.h"
+#include "engine/web/content_range.h"
 #include "engine/web/url_policy.h"
 #include "engine/web/web_state.h"
 
@@ -33,26 +34,6 @@ struct Transfer {
 };
 
 bool IsRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
-
-// "Content-Range: bytes 100-199/200" gives 100.
-std::int64_t RangeStart(std::string_view line) {
-    line.remove_prefix(std::string_view("content-range:").size());
-    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    if (!StartsWithNoCase(line, "bytes ")) return -1;
-    line.remove_prefix(6);
-    std::int64_t value = 0;
-    std::size_t digits = 0;
-    for (; digits < line.size() && digits < 18 && std::isdigit(static_cast<unsigned char>(line[digits])); ++digits)
-        value = value * 10 + (line[digits] - '0');
-    return digits > 0 && digits < line.size() && line[digits] == '-' ? value : -1;
-}
 
 // Decides, once an answer's headers are in, what becomes of its body. False stops the transfer.
 bool OnHeadersDone(Transfer& transfer) {
@@ -107,8 +88,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
             transfer->state->statusLine.assign(line);
             transfer->rangeStart = -1;
             transfer->discardBody = false;
-        } else if (StartsWithNoCase(line, "content-range:")) {
-            transfer->rangeStart = RangeStart(line);
+        } else if (const auto start = ContentRangeStart(line); start >= 0) {
+            transfer->rangeStart = start;
         } else if (line.empty() && !OnHeadersDone(*transfer)) {
             return 0;
         }
