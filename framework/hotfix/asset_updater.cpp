@@ -388,7 +388,9 @@ Engine::Routine AssetUpdater::DownloadRoutine(std::vector<FileMD5Info> files) {
             // Written while it arrived; logged once it is known to be right.
             Debug::Log("HotFix::Save file: " + Debug::Escape(queue.CurrentItem().file));
             Debug::Log(fmt::format("Asset-{0} downloaded succ.", Debug::Escape(file.name)));
-            if (outcome.resumedFrom > 0)
+            if (outcome.resumedFrom == file.size && file.size > 0)
+                Debug::Log(fmt::format("HotFix::Kept file: {0}, downloaded before", Debug::Escape(file.name)));
+            else if (outcome.resumedFrom > 0)
                 Debug::Log(fmt::format("HotFix::Resumed file: {0} from byte {1}", Debug::Escape(file.name), outcome.resumedFrom));
         } else {
             ++failed;

@@ -195,6 +195,7 @@ TEST_F(UpdaterTest, DownloadsResumeAcrossARestart) {
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/zorvakin/patch/test-2/Android/1.0.0/220501.0900/config.abws"), 0);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/zorvakin/patch/test-2/Android/1.0.0/220501.0900/GameRes/lua.abws"), 2);
     EXPECT_TRUE(Logged(LogType::Log, "HotFix::Resumed file: sound.abws from byte 2000"));
+    EXPECT_TRUE(Logged(LogType::Log, "HotFix::Kept file: config.abws, downloaded before"));
     EXPECT_FALSE(Logged(LogType::Log, "HotFix::Resumed file: GameRes/lua.abws from byte 100"));
 }
 
