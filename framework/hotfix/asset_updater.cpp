@@ -91,7 +91,6 @@ Engine::Routine AssetUpdater::FetchRecord(std::string url, RecordFetch& out) {
     auto request = Engine::WebRequest::Get(url, options);
     std::optional<Engine::WebRequest> signature;
     if (!settings.publicKeyPem.empty()) signature.emplace(Engine::WebRequest::Get(SignatureUrl(url), options));
-    // A named awaiter: GCC 12 destroys a braced temporary in a co_await twice.
     const Engine::WaitUntil done{[&] { return (request.IsDone() && (!signature || signature->IsDone())) || CheckTimedOut(); }};
     co_await done;
     if (!request.IsDone() || (signature && !signature->IsDone())) {
@@ -293,7 +292,8 @@ Engine::Routine AssetUpdater::DownloadFile(DownloadQueue& queue, const FileMD5In
     const auto& path = queue.CurrentItem().file;
     constexpr int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
-        co_await Engine::WaitUntil{[&] { return queue.CurrentDone(); }};
+        const Engine::WaitUntil done{[&] { return queue.CurrentDone(); }};
+        co_await done;
         const auto& request = *queue.Current();
         const auto result = request.Result();
         std::error_code ec;
