@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Showcase = require("Showcase")
 local Sound = require("Sound")
 require("UIConfig")
 require("ModelConfig")
@@ -30,6 +31,7 @@ function Game.Start()
     Log(string.format("Sample game: belt of %d slots, slot 2 %s", #data.belt, data.belt[2] or "empty"))
 
     Story.Play()
+    Showcase.Start()
     Sound.Start()
 
     UIPlaythrough.Start(function()
@@ -37,7 +39,7 @@ function Game.Start()
         Sound.Click()
         Sound.Report()
         Log("Sample game: scripted play-through finished")
-        CS.Engine.Application.Quit()
+        Showcase.WhenInputDone(function() CS.Engine.Application.Quit() end)
     end)
 end
 
