@@ -35,6 +35,11 @@ public:
     // Called on the thread that logs.
     static void SetConsolePrefix(std::function<std::string()> prefix);
     static const char* TypeName(LogType type);
+
+    // Outside text (what a server or a file says) for a log line: control characters become
+    // escapes (\n, \r, \t, \xNN), so such text can neither break a line nor forge one.
+    // Applying it twice changes nothing more.
+    static std::string Escape(std::string_view outside);
 };
 
 }  // namespace Engine

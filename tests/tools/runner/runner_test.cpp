@@ -297,10 +297,12 @@ function context.Awake(self)
     local function tick(ctx)
         ticks = ticks + 1
         Log("tick " .. ticks .. " at frame " .. CS.Engine.Time.FrameCount)
-        API.InstantiateAsync("Item" .. (ticks % 3 + 1), "items" .. (ticks % 3 + 1), function(instance)
-            Log("tick " .. ticks .. " loaded " .. instance.Name .. " at frame " .. CS.Engine.Time.FrameCount)
+        local n = ticks
+        API.InstantiateAsync("Item" .. (n % 3 + 1), "items" .. (n % 3 + 1), function(instance)
+            Log("tick " .. n .. " loaded " .. instance.Name .. " at frame " .. CS.Engine.Time.FrameCount)
+            if n == 6 then CS.Engine.Application.Quit() end
         end)
-        if ticks < 6 then ctx:DelayCall(ctx, 0.05 * ticks, tick) else CS.Engine.Application.Quit() end
+        if ticks < 6 then ctx:DelayCall(ctx, 0.05 * ticks, tick) end
     end
     self:DelayCall(self, 0.01, tick)
 end
