@@ -227,9 +227,7 @@ bool AssetBundleManifestVisitor::IsAssetBundleManifestReady() {
 }
 
 std::optional<std::string> AssetBundleManifestVisitor::LoadFailure() const {
-    const auto& request = m_main->m_Request;
-    if (m_main->m_EntityType == AssetBundleEntityType::TYPE_LOADING && request && request->IsDone() && !request->GetAssetBundle())
-        return request->Error().empty() ? std::string("the bundle cannot be opened") : request->Error();
+    if (m_main->IsFailed()) return m_main->m_LoadError;
     if (m_reportedMissing) return std::string("it holds no ") + manifestAssetBundleName;
     return std::nullopt;
 }
