@@ -123,6 +123,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {
+    if (type.IsRecord()) throw ArgumentError(type.fullName + " is a record, not a component type");
     if (!type.factory) throw ArgumentError("cannot add a component of abstract type " + type.fullName);
     auto component = type.factory();
     Component* raw = component.get();
