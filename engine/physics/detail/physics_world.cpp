@@ -61,9 +61,10 @@ struct PhysicsWorld::Tree {
     Tree() { broadphase.m_deferedcollide = true; }
 };
 
+// Never destroyed: scenes torn down at exit still take their colliders out.
 PhysicsWorld& PhysicsWorld::Instance() {
-    static PhysicsWorld world;
-    return world;
+    static PhysicsWorld* world = new PhysicsWorld();
+    return *world;
 }
 
 PhysicsWorld::PhysicsWorld() : m_tree(std::make_unique<Tree>()) {}
