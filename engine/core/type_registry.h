@@ -26,6 +26,8 @@ struct FieldInfo {
     std::function<void(Component&, const Value&)> set;
     // Records: the field's JSON form.
     std::shared_ptr<const RecordFieldCodec> record;
+    // The type scripts' annotations show; empty: the one of `kind`.
+    std::string luaType;
 };
 
 struct TypeInfo {
@@ -98,7 +100,7 @@ public:
             std::move(name), kind,
             [member](const Component& c) { return detail::ToValue(static_cast<const T&>(c).*member); },
             [member](Component& c, const Value& v) { static_cast<T&>(c).*member = detail::FromValue<M>(v); },
-            nullptr});
+            nullptr, {}});
         return *this;
     }
 
@@ -112,7 +114,7 @@ public:
                 Object* o = v.Is<Ref<Object>>() ? v.As<Ref<Object>>().Get() : nullptr;
                 static_cast<T&>(c).*member = Ref<O>(dynamic_cast<O*>(o));
             },
-            nullptr});
+            nullptr, {}});
         return *this;
     }
 
@@ -121,7 +123,7 @@ public:
     TypeBuilder& Property(std::string name, ValueKind kind, G getter, S setter) {
         m_info.fields.push_back(FieldInfo{
             std::move(name), kind, [getter](const Component& c) { return Value(getter(static_cast<const T&>(c))); },
-            [setter](Component& c, const Value& v) { setter(static_cast<T&>(c), v); }, nullptr});
+            [setter](Component& c, const Value& v) { setter(static_cast<T&>(c), v); }, nullptr, {}});
         return *this;
     }
 

@@ -65,8 +65,7 @@ public:
         codec->read = [member](void* self, const RecordJson& in, RecordPath& path) {
             Codec::Read(in, static_cast<T*>(self)->*member, path);
         };
-        codec->luaType = Codec::LuaType();
-        m_info.fields.push_back(FieldInfo{std::move(name), Codec::kKind, {}, {}, std::move(codec)});
+        m_info.fields.push_back(FieldInfo{std::move(name), Codec::kKind, {}, {}, std::move(codec), Codec::LuaType()});
         return *this;
     }
 

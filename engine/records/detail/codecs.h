@@ -46,7 +46,6 @@ private:
 struct RecordFieldCodec {
     std::function<void(const void* record, RecordJson& out, RecordPath& path)> write;
     std::function<void(void* record, const RecordJson& in, RecordPath& path)> read;
-    std::string luaType;  // for the scripts' annotations
 };
 
 namespace detail {

@@ -211,7 +211,7 @@ TEST(Records, AreTypesOfTheOneRegistry) {
     EXPECT_TRUE(type->IsRecord());
     EXPECT_EQ(type, &ObjectData::StaticType());
     std::vector<std::string> names;
-    for (const FieldInfo* f : type->AllFields()) names.push_back(f->name + ":" + f->record->luaType);
+    for (const FieldInfo* f : type->AllFields()) names.push_back(f->name + ":" + f->luaType);
     EXPECT_EQ(names, (std::vector<std::string>{"uniqueId:string", "assetName:string", "overrides:CS.Test.OverrideData[]",
                                                "id:integer", "layerIndex:integer",
                                                "gridGroupSaveData:CS.Test.GridGroupSaveData"}));
