@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Taps = require("Taps")
 require("UIConfig")
 require("ModelConfig")
 require("UIPlaythrough")
@@ -25,6 +26,7 @@ function Game.Start()
     Log(string.format("Sample game: play number %d, inventory of %d", data.plays, #data.inventory))
 
     Story.Play()
+    Taps.Play()
 
     UIPlaythrough.Start(function()
         DataMgr.Save(true)
