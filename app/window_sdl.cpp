@@ -7,7 +7,9 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/application.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #endif
@@ -21,6 +23,7 @@ class SdlWindow final : public Window {
 public:
     SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
     ~SdlWindow() override {
+        Engine::AudioSystem::CloseDevice();
         SDL_DestroyRenderer(m_renderer);
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -66,7 +69,14 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Engine::IOError("cannot draw into the window: " + why);
     }
-    return std::make_unique<SdlWindow>(window, renderer);
+    auto opened = std::make_unique<SdlWindow>(window, renderer);
+    // The window plays sound; a machine without an audio device still shows the game.
+    try {
+        Engine::AudioSystem::OpenDevice();
+    } catch (const Engine::Exception& e) {
+        Engine::Debug::LogWarning(std::string("no sound: ") + e.what());
+    }
+    return opened;
 }
 #else
 std::unique_ptr<Window> Window::Open(const std::string&, int, int) {

@@ -111,6 +111,12 @@ void StoreableManager::ReadRecord(const Key& key, const Engine::TypeInfo& type, 
     }
 }
 
+std::optional<std::string> StoreableManager::LoadRecordJson(const Key& key, const std::string& typeName) {
+    std::any record = LoadJson(key, typeName);
+    if (!record.has_value()) return std::nullopt;
+    return Engine::Records::ToJson(*Engine::TypeRegistry::Find(typeName), record);
+}
+
 void StoreableManager::SaveText(const Key& key, const std::string& text) {
     const fs::path path = GetSavePath(key);
     detail::SaveWriteQueue::Instance().WriteNow(path, text);

@@ -77,6 +77,9 @@ public:
     // A record of the registry type named `typeName` (short or full name). Empty when there is no
     // file; ArgumentError for a name that is no record type (when the file exists).
     std::any LoadJson(const Key& key, const std::string& typeName);
+    // The same load, the record then written back as its type writes it: what a script gets
+    // from LoadJson(key, typeName), as a table of the record's members. Nullopt when no file.
+    std::optional<std::string> LoadRecordJson(const Key& key, const std::string& typeName);
 
     // How a background save's failure surfaces: an error log line with the failure's type name.
     static void ReportUnhandled(const std::exception& e);

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/bundle/asset.h"
 #include "engine/bundle/bundle_writer.h"
 #include "engine/core/errors.h"
@@ -149,7 +151,20 @@ void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, st
         add(stem, Engine::Texture2D::kTypeTag, std::move(bytes), false);
         add(stem, Engine::Sprite::kTypeTag, std::vector<uint8_t>(dumped.begin(), dumped.end()), true);
     } else if (EndsWith(fileName, ".wav") || EndsWith(fileName, ".ogg") || EndsWith(fileName, ".mp3")) {
+        // The game would refuse it at run time: say so now.
+        try {
+            Engine::DecodeAudio(fileName, bytes);
+        } catch (const Engine::Exception& e) {
+            throw PackError(full.string(), std::string("is not audio the engine plays: ") + e.what());
+        }
         add(rel.stem().string(), Engine::AudioClip::kTypeTag, std::move(bytes), EndsWith(fileName, ".wav"));
+    } else if (EndsWith(fileName, ".mixer.json")) {
+        try {
+            Engine::AudioMixer::FromJson(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const Engine::Exception& e) {
+            throw PackError(full.string(), e.what());
+        }
+        add(Stem(fileName, ".mixer.json"), Engine::AudioMixer::kTypeTag, bytes, true);
     } else if (EndsWith(fileName, ".ttf") || EndsWith(fileName, ".otf")) {
         add(rel.stem().string(), Engine::Font::kTypeTag, std::move(bytes), true);
     } else {

@@ -59,6 +59,8 @@ TEST_F(RunnerTest, PlaysTheSampleGameFromPackageAndFolder) {
         EXPECT_THAT(run.output, HasSubstr("[log] Game start."));
         EXPECT_THAT(run.output, HasSubstr("[log] 初始化Lua环境!"));
         EXPECT_THAT(run.output, HasSubstr("Sample game: item 1 is Wooden Sword"));
+        EXPECT_THAT(run.output, HasSubstr("Sample game: item 2 costs 1.5"));
+        EXPECT_THAT(run.output, HasSubstr("Sample game: belt of 3 slots, slot 2 empty"));
         EXPECT_THAT(run.output, HasSubstr("Story v1"));
         EXPECT_THAT(run.output, HasSubstr("(the game quit)"));
         EXPECT_THAT(run.output, ::testing::Not(HasSubstr("[error]")));
