@@ -36,6 +36,22 @@ function Game.Start()
     Showcase.Start()
     Sound.Start()
 
+    -- Asynchronous loads always answer in a later frame, also for a template that is loaded already:
+    -- the second sparkle comes from memory and still arrives after the call has returned.
+    local function Sparkle(onArrived)
+        local asked = CS.Engine.Time.FrameCount
+        CS.GameFramework.GameAPI.InstantiateAsync("Sparkle", "ui/common", function(sparkle)
+            local later = CS.Engine.Time.FrameCount > asked
+            CS.Engine.Object.Destroy(sparkle)
+            onArrived(later)
+        end)
+    end
+    Sparkle(function(first)
+        Sparkle(function(second)
+            Log("Sample game: two sparkles arrived, each in a later frame than asked: " .. tostring(first and second))
+        end)
+    end)
+
     UIPlaythrough.Start(function()
         DataMgr.Save(true)
         Sound.Click()
