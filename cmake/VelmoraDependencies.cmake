@@ -28,6 +28,13 @@ add_library(velmora::freetype ALIAS PkgConfig::VLM_FREETYPE)
 add_library(velmora::lz4 ALIAS PkgConfig::VLM_LZ4)
 add_library(velmora::libzip ALIAS PkgConfig::VLM_LIBZIP)
 
+# Bullet's collision library only (the broad phase of physics queries); no dynamics.
+pkg_check_modules(VLM_BULLET REQUIRED bullet)
+add_library(velmora_bullet INTERFACE)
+target_include_directories(velmora_bullet SYSTEM INTERFACE ${VLM_BULLET_INCLUDE_DIRS})
+target_link_libraries(velmora_bullet INTERFACE BulletCollision LinearMath)
+add_library(velmora::bullet ALIAS velmora_bullet)
+
 add_library(velmora_stb INTERFACE)
 target_include_directories(velmora_stb SYSTEM INTERFACE /usr/include/stb)
 add_library(velmora::stb ALIAS velmora_stb)

@@ -123,6 +123,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {
+    if (type.IsRecord()) throw ArgumentError(type.fullName + " is a record, not a component type");
     if (!type.factory) throw ArgumentError("cannot add a component of abstract type " + type.fullName);
     auto component = type.factory();
     Component* raw = component.get();
@@ -226,6 +227,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pa
         std::unique_ptr<SceneObject> Clone(const SceneObject& src) {
             auto copy = std::unique_ptr<SceneObject>(new SceneObject(src.GetName()));
             copy->m_activeSelf = src.m_activeSelf;
+            copy->m_layer = src.m_layer;
             map[&src] = copy.get();
             src.m_transform->CopyTo(*copy->m_transform);
             map[src.m_transform] = copy->m_transform;

@@ -27,6 +27,7 @@ Transform* Transform::Parent() const noexcept {
 }
 
 void Transform::MarkDirty() {
+    ++s_changes;
     if (m_dirty) return;
     m_dirty = true;
     for (auto& child : GetSceneObject()->m_children) child->m_transform->MarkDirty();

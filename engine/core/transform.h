@@ -62,6 +62,10 @@ public:
 
     void CopyTo(Component& clone) const override;
 
+    // Counts placement changes of every transform: services that mirror placements (physics)
+    // skip their check while it stands still.
+    static uint64_t ChangeCount() noexcept { return s_changes; }
+
 private:
     friend class SceneObject;
     void MarkDirty();
@@ -71,6 +75,7 @@ private:
     Vector3 m_localScale = Vector3::One();
     mutable Matrix4x4 m_localToWorld;
     mutable bool m_dirty = true;
+    static inline uint64_t s_changes = 0;
 };
 
 }  // namespace Engine

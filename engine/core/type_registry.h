@@ -1,7 +1,7 @@
 #pragma once
-// One registry of component types: name, factory, base and serialized fields. Template loading,
-// cloning, JSON records and the Lua binding all read the fields from here, so each component
-// describes them once.
+// One registry of types: components (name, factory, base and serialized fields) and plain records
+// (engine/records). Template loading, cloning, JSON records and the Lua binding all read the
+// fields from here, so each type describes them once.
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,12 +14,20 @@
 namespace Engine {
 
 class Component;
+// How a record and its fields read and write JSON: defined by engine/records.
+struct RecordFieldCodec;
+struct RecordTypeOps;
 
 struct FieldInfo {
     std::string name;
     ValueKind kind;
+    // Components: the field as a Value.
     std::function<Value(const Component&)> get;
     std::function<void(Component&, const Value&)> set;
+    // Records: the field's JSON form.
+    std::shared_ptr<const RecordFieldCodec> record;
+    // The type scripts' annotations show; empty: the one of `kind`.
+    std::string luaType;
 };
 
 struct TypeInfo {
@@ -28,7 +36,9 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;
     std::function<std::unique_ptr<Component>()> factory;  // empty for abstract types
     std::vector<FieldInfo> fields;                        // declared on this type only
+    std::shared_ptr<const RecordTypeOps> record;          // set for plain records
 
+    bool IsRecord() const noexcept { return record != nullptr; }
     bool IsA(const TypeInfo& other) const noexcept;
     // Own and inherited fields, bases first.
     std::vector<const FieldInfo*> AllFields() const;
@@ -89,7 +99,8 @@ public:
         m_info.fields.push_back(FieldInfo{
             std::move(name), kind,
             [member](const Component& c) { return detail::ToValue(static_cast<const T&>(c).*member); },
-            [member](Component& c, const Value& v) { static_cast<T&>(c).*member = detail::FromValue<M>(v); }});
+            [member](Component& c, const Value& v) { static_cast<T&>(c).*member = detail::FromValue<M>(v); },
+            nullptr, {}});
         return *this;
     }
 
@@ -102,7 +113,8 @@ public:
             [member](Component& c, const Value& v) {
                 Object* o = v.Is<Ref<Object>>() ? v.As<Ref<Object>>().Get() : nullptr;
                 static_cast<T&>(c).*member = Ref<O>(dynamic_cast<O*>(o));
-            }});
+            },
+            nullptr, {}});
         return *this;
     }
 
@@ -111,7 +123,7 @@ public:
     TypeBuilder& Property(std::string name, ValueKind kind, G getter, S setter) {
         m_info.fields.push_back(FieldInfo{
             std::move(name), kind, [getter](const Component& c) { return Value(getter(static_cast<const T&>(c))); },
-            [setter](Component& c, const Value& v) { setter(static_cast<T&>(c), v); }});
+            [setter](Component& c, const Value& v) { setter(static_cast<T&>(c), v); }, nullptr, {}});
         return *this;
     }
 

@@ -56,7 +56,7 @@ std::string FunType(const Callable& c, const std::string& selfType) {
     return s;
 }
 
-const char* FieldType(ValueKind kind) {
+const char* KindType(ValueKind kind) {
     switch (kind) {
         case ValueKind::Bool: return "boolean";
         case ValueKind::Int: return "integer";
@@ -73,6 +73,8 @@ const char* FieldType(ValueKind kind) {
     }
     return "any";
 }
+
+std::string FieldType(const FieldInfo& field) { return field.luaType.empty() ? KindType(field.kind) : field.luaType; }
 
 void WriteFunction(std::string& out, const ClassInfo& cls, const Member& m, bool isStatic) {
     const std::string type = "CS." + cls.fullName;
@@ -114,7 +116,7 @@ std::string ClassText(const ClassInfo& cls) {
     // Fields described once in the type registry.
     if (const TypeInfo* info = TypeRegistry::Find(cls.fullName)) {
         for (const FieldInfo* f : info->AllFields())
-            if (shown.insert(f->name).second) out += fmt::format("---@field {} {}\n", f->name, FieldType(f->kind));
+            if (shown.insert(f->name).second) out += fmt::format("---@field {} {}\n", f->name, FieldType(*f));
     }
     for (auto& c : cls.constructors) out += "---@overload " + FunType(*c, "") + "\n";
     out += "local " + Local(cls) + " = {}\n\n";
@@ -127,9 +129,15 @@ std::string ClassText(const ClassInfo& cls) {
 }
 
 // Component types the registry describes but no binding names: scripts meet them as
-// Engine.Component objects carrying these fields.
+// Engine.Component objects carrying these fields. Records: scripts meet them as tables of their
+// members (a save record loaded by type name).
 std::string RegistryOnlyText(const TypeInfo& info) {
     std::string out = "---@meta\n-- Generated from the engine type registry; do not edit.\n\n";
+    if (info.IsRecord()) {
+        out += fmt::format("---@class CS.{}\n", info.fullName);
+        for (const FieldInfo* f : info.AllFields()) out += fmt::format("---@field {} {}\n", f->name, FieldType(*f));
+        return out;
+    }
     std::string base = "CS.Engine.Component";
     for (const TypeInfo* b = info.base; b; b = b->base)
         if (Detail::FindClass(b->fullName)) {
@@ -137,7 +145,7 @@ std::string RegistryOnlyText(const TypeInfo& info) {
             break;
         }
     out += fmt::format("---@class CS.{} : {}\n", info.fullName, base);
-    for (auto& f : info.fields) out += fmt::format("---@field {} {}\n", f.name, FieldType(f.kind));
+    for (auto& f : info.fields) out += fmt::format("---@field {} {}\n", f.name, FieldType(f));
     return out;
 }
 

@@ -288,6 +288,30 @@ void BindMath() {
         .Field("y", &Vector3Int::y)
         .Field("z", &Vector3Int::z)
         .ToString([](const Vector3Int& v) { return fmt::format("({}, {}, {})", v.x, v.y, v.z); });
+    Class<Ray>("Engine.Ray")
+        .ValueType()
+        .Constructor<Vector3, Vector3>(Names{"origin", "direction"})
+        .Field("origin", &Ray::origin)
+        .Field("direction", &Ray::direction)
+        .Method("GetPoint", &Ray::GetPoint, Names{"distance"})
+        .ToString([](const Ray& r) {
+            return fmt::format("Origin: ({:.2f}, {:.2f}, {:.2f}), Dir: ({:.2f}, {:.2f}, {:.2f})", r.origin.x,
+                               r.origin.y, r.origin.z, r.direction.x, r.direction.y, r.direction.z);
+        });
+    Class<Bounds>("Engine.Bounds")
+        .ValueType()
+        .Factory([](Vector3 center, Vector3 size) { return Bounds::FromCenterSize(center, size); }, Names{"center", "size"})
+        .Field("center", &Bounds::center)
+        .Field("extents", &Bounds::extents)
+        .Property("Size", &Bounds::Size)
+        .Property("Min", &Bounds::Min)
+        .Property("Max", &Bounds::Max)
+        .Method("Contains", &Bounds::Contains, Names{"point"})
+        .Method("Intersects", &Bounds::Intersects, Names{"bounds"})
+        .ToString([](const Bounds& b) {
+            return fmt::format("Center: ({:.2f}, {:.2f}, {:.2f}), Extents: ({:.2f}, {:.2f}, {:.2f})", b.center.x,
+                               b.center.y, b.center.z, b.extents.x, b.extents.y, b.extents.z);
+        });
     Class<Quaternion>("Engine.Quaternion")
         .ValueType()
         .Constructor<float, float, float, float>(Defaults(0.f, 0.f, 0.f, 1.f), Names{"x", "y", "z", "w"})

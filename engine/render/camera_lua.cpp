@@ -11,16 +11,6 @@ namespace Engine::Lua {
 void BindCamera() {
     static const bool done = [] {
         BindEngineCore();  // the bases
-        Class<Ray>("Engine.Ray")
-            .ValueType()
-            .Constructor<Vector3, Vector3>(Names{"origin", "direction"})
-            .Field("origin", &Ray::origin)
-            .Field("direction", &Ray::direction)
-            .Method("GetPoint", &Ray::GetPoint, Names{"distance"})
-            .ToString([](const Ray& r) {
-                return fmt::format("Origin: ({:.2f}, {:.2f}, {:.2f}), Dir: ({:.2f}, {:.2f}, {:.2f})", r.origin.x,
-                                   r.origin.y, r.origin.z, r.direction.x, r.direction.y, r.direction.z);
-            });
         // The projection settings are registry fields (orthographic, orthographicSize, ...).
         Class<Camera>("Engine.Camera")
             .Base<Behaviour>()

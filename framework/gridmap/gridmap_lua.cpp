@@ -5,6 +5,7 @@
 
 #include "engine/grid/grid_layout_lua.h"
 #include "engine/lua/lua.h"
+#include "engine/physics/physics_lua.h"
 #include "engine/render/camera_lua.h"
 #include "framework/gridmap/astar.h"
 #include "framework/gridmap/cell_handler.h"
@@ -46,6 +47,7 @@ void RegisterLuaClasses() {
         using S = StructIndexToRowAndColumn;
         Engine::Lua::BindGridLayout();
         Engine::Lua::BindCamera();
+        Engine::Lua::BindPhysics();
 
         Class<CellHandler>("Game.GridMapSystem.CellHandler")
             .StaticProperty("Instance", [] { return &CellHandler::Instance(); })

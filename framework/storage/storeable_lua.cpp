@@ -58,8 +58,6 @@ Engine::LuaEnv& RequireEnvironment() {
     return *env;
 }
 
-nlohmann::json PlainJson(const SaveValue& value) { return nlohmann::json::parse(LuaConverter::WriteValue(value)); }
-
 }  // namespace
 
 std::shared_ptr<SaveTable> SaveTableFromLua(const LuaTable& table) { return FromLua().Table(table); }
@@ -116,7 +114,7 @@ void RegisterLuaClasses() {
             .Method("SaveJson",
                     [](M& m, Key key, const LuaValue& value) {
                         if (value.Type() == LUA_TTABLE) m.SaveJson(key, *SaveTableFromLua(value.As<LuaTable>()));
-                        else m.SaveJson(key, PlainJson(FromLua().Value(value)));
+                        else m.SaveJson(key, FromLua().Value(value));
                     },
                     Engine::Lua::Names{"key", "value"})
             .Method("SaveJsonAsync",
@@ -124,7 +122,7 @@ void RegisterLuaClasses() {
                         std::shared_ptr<SaveTable> table;
                         try {
                             if (value.Type() != LUA_TTABLE) {
-                                m.SaveJsonAsync(key, PlainJson(FromLua().Value(value)));
+                                m.SaveJsonAsync(key, FromLua().Value(value));
                                 return;
                             }
                             table = SaveTableFromLua(value.As<LuaTable>());

@@ -61,6 +61,19 @@ void StoreableManager::SaveJsonAsync(const Key& key, const SaveTable& value) {
     SaveTextAsync(key, std::move(text));
 }
 
+void StoreableManager::SaveJson(const Key& key, const SaveValue& value) { SaveText(key, LuaConverter::WriteValue(value)); }
+
+void StoreableManager::SaveJsonAsync(const Key& key, const SaveValue& value) {
+    std::string text;
+    try {
+        text = LuaConverter::WriteValue(value);
+    } catch (const std::exception& e) {
+        ReportUnhandled(e);
+        return;
+    }
+    SaveTextAsync(key, std::move(text));
+}
+
 std::shared_ptr<SaveTable> StoreableManager::LoadJson(const Key& key) {
     auto text = LoadText(key);
     if (!text) return nullptr;
@@ -75,11 +88,25 @@ std::shared_ptr<SaveTable> StoreableManager::LoadJson(const Key& key) {
 std::any StoreableManager::LoadJson(const Key& key, const std::string& typeName) {
     auto text = LoadText(key);
     if (!text) return {};
-    auto type = RecordTypes().find(typeName);
-    if (type == RecordTypes().end()) throw Engine::ArgumentError("Unknown save record type: " + typeName);
+    const Engine::TypeInfo* type = Engine::TypeRegistry::Find(typeName);
+    if (!type || !type->IsRecord()) throw Engine::ArgumentError("Unknown save record type: " + typeName);
+    std::any record = type->record->create();
+    ReadRecord(key, *type, type->record->address(record), *text);
+    return record;
+}
+
+std::string StoreableManager::SerializeRecord(const Engine::TypeInfo& type, const void* record) {
     try {
-        return type->second.read(*text);
-    } catch (const nlohmann::json::exception& e) {
+        return Engine::Records::ToJson(type, record);
+    } catch (const Engine::FormatError& e) {
+        throw Engine::FormatError(std::string("A save file cannot hold this record: ") + e.what());
+    }
+}
+
+void StoreableManager::ReadRecord(const Key& key, const Engine::TypeInfo& type, void* record, const std::string& text) {
+    try {
+        Engine::Records::ReadInto(type, record, text);
+    } catch (const Engine::FormatError& e) {
         throw Engine::FormatError("Save file " + GetSavePath(key).string() + " cannot be read: " + e.what());
     }
 }
@@ -87,7 +114,7 @@ std::any StoreableManager::LoadJson(const Key& key, const std::string& typeName)
 std::optional<std::string> StoreableManager::LoadRecordJson(const Key& key, const std::string& typeName) {
     std::any record = LoadJson(key, typeName);
     if (!record.has_value()) return std::nullopt;
-    return RecordTypes().at(typeName).write(record);
+    return Engine::Records::ToJson(*Engine::TypeRegistry::Find(typeName), record);
 }
 
 void StoreableManager::SaveText(const Key& key, const std::string& text) {
@@ -126,11 +153,6 @@ std::optional<std::string> StoreableManager::LoadText(const Key& key) {
 
 void StoreableManager::ReportUnhandled(const std::exception& e) {
     Engine::Debug::LogError(fmt::format("{} in SaveJsonAsync: {}", Engine::ErrorTypeName(e), e.what()));
-}
-
-std::map<std::string, StoreableManager::RecordType>& StoreableManager::RecordTypes() {
-    static std::map<std::string, RecordType> types;
-    return types;
 }
 
 }  // namespace GameFramework::StoreableSystem

@@ -1,8 +1,8 @@
 #pragma once
 // The player's save files: JSON text under <save-data folder><saveUserId>/<key>. Lua tables are
-// written in the "_array"/"_hashmap" form (LuaConverter); plain records (map data) with their
-// JSON conversion (nlohmann's to_json / from_json for the type). Every write replaces the file
-// atomically; background saves of one file never interleave and the latest one wins.
+// written in the "_array"/"_hashmap" form (LuaConverter); plain records (map data) by the engine's
+// record JSON utility (engine/records). Every write replaces the file atomically; background
+// saves of one file never interleave and the latest one wins.
 #include <any>
 #include <filesystem>
 #include <functional>
@@ -11,9 +11,8 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/errors.h"
+#include "engine/records/record_json.h"
 #include "framework/core/singleton.h"
 #include "framework/storage/lua_converter.h"
 #include "framework/storage/save_table.h"
@@ -42,46 +41,41 @@ public:
     // when the data is on disk. Failures are reported as unhandled errors in the log, never to
     // the caller.
     void SaveJsonAsync(const Key& key, const SaveTable& value);
+    // Any value of the Lua side: a table as above, a plain value (number, string, boolean, nil) as
+    // its JSON text.
+    void SaveJson(const Key& key, const SaveValue& value);
+    void SaveJsonAsync(const Key& key, const SaveValue& value);
     // The table in the file; null when there is no file or it holds a plain value. A file that
     // is not valid JSON is a FormatError naming it, and is left as it is.
     std::shared_ptr<SaveTable> LoadJson(const Key& key);
 
-    // Records: any type with nlohmann to_json / from_json.
-    template <typename T>
+    // Records (engine/records). A file that is not JSON, or holds a member of the wrong type, is a
+    // FormatError naming the file and the member; the file is left as it is.
+    template <Engine::detail::RecordType T>
     void SaveJson(const Key& key, const T& value) {
-        SaveText(key, SerializeRecord(value));
+        SaveText(key, SerializeRecord(T::StaticType(), &value));
     }
-    template <typename T>
+    template <Engine::detail::RecordType T>
     void SaveJsonAsync(const Key& key, const T& value) {
         std::string text;
         try {
-            text = SerializeRecord(value);
+            text = SerializeRecord(T::StaticType(), &value);
         } catch (const std::exception& e) {
             ReportUnhandled(e);
             return;
         }
         SaveTextAsync(key, std::move(text));
     }
-    template <typename T>
+    template <Engine::detail::RecordType T>
     std::optional<T> LoadJson(const Key& key) {
         auto text = LoadText(key);
         if (!text) return std::nullopt;
-        try {
-            return nlohmann::json::parse(*text).get<T>();
-        } catch (const nlohmann::json::exception& e) {
-            throw Engine::FormatError("Save file " + GetSavePath(key).string() + " cannot be read: " + e.what());
-        }
+        T record{};
+        ReadRecord(key, T::StaticType(), &record, *text);
+        return record;
     }
-
-    // Record types loaded by name (LoadJson(key, typeName), also from scripts).
-    template <typename T>
-    static void RegisterRecordType(const std::string& typeName) {
-        RecordTypes()[typeName] = {
-            [](const std::string& text) -> std::any { return nlohmann::json::parse(text).get<T>(); },
-            [](const std::any& record) { return nlohmann::json(std::any_cast<const T&>(record)).dump(); },
-        };
-    }
-    // Empty when there is no file; ArgumentError for an unknown type name (when the file exists).
+    // A record of the registry type named `typeName` (short or full name). Empty when there is no
+    // file; ArgumentError for a name that is no record type (when the file exists).
     std::any LoadJson(const Key& key, const std::string& typeName);
     // The same load, the record then written back as its type writes it: what a script gets
     // from LoadJson(key, typeName), as a table of the record's members. Nullopt when no file.
@@ -91,23 +85,11 @@ public:
     static void ReportUnhandled(const std::exception& e);
 
 private:
-    template <typename T>
-    static std::string SerializeRecord(const T& value) {
-        nlohmann::json json = value;
-        try {
-            return json.dump();
-        } catch (const nlohmann::json::exception& e) {
-            throw Engine::FormatError(std::string("A save file can only hold UTF-8 text: ") + e.what());
-        }
-    }
+    static std::string SerializeRecord(const Engine::TypeInfo& type, const void* record);
+    void ReadRecord(const Key& key, const Engine::TypeInfo& type, void* record, const std::string& text);
     void SaveText(const Key& key, const std::string& text);
     void SaveTextAsync(const Key& key, std::string text);
     std::optional<std::string> LoadText(const Key& key);
-    struct RecordType {
-        std::function<std::any(const std::string&)> read;
-        std::function<std::string(const std::any&)> write;
-    };
-    static std::map<std::string, RecordType>& RecordTypes();
 };
 
 }  // namespace GameFramework::StoreableSystem

@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Taps = require("Taps")
 local Showcase = require("Showcase")
 local Sound = require("Sound")
 require("UIConfig")
@@ -31,6 +32,7 @@ function Game.Start()
     Log(string.format("Sample game: belt of %d slots, slot 2 %s", #data.belt, data.belt[2] or "empty"))
 
     Story.Play()
+    Taps.Play()
     Showcase.Start()
     Sound.Start()
 

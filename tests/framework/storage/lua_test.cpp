@@ -112,13 +112,15 @@ struct Progress {
     std::string name;
     int level = 1;
     std::vector<int> stars;
+    VELMORA_RECORD_TYPE(Progress)
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Progress, name, level, stars)
+VELMORA_DEFINE_RECORD(Progress, "Test.Progress") {
+    type.Field("name", &Progress::name).Field("level", &Progress::level).Field("stars", &Progress::stars);
+}
 
-// LoadJson(key, typeName): the registered record type reads the file (its defaults fill what the
-// file lacks); the script gets the record's members as a table.
+// LoadJson(key, typeName): the record type reads the file (its defaults fill what the file
+// lacks); the script gets the record's members as a table.
 TEST_F(StorageLua, LoadsRecordsByTypeName) {
-    StoreableManager::RegisterRecordType<Progress>("Progress");
     fs::create_directories(m_root / "default");
     std::ofstream(m_root / "default" / "progress") << R"({"name":"meadow","stars":[3,1],"extra":true})";
     EXPECT_EQ(Run(R"(
@@ -130,7 +132,8 @@ TEST_F(StorageLua, LoadsRecordsByTypeName) {
     EXPECT_NE(ErrorOf(R"(S.Instance:LoadJson("progress", "NoSuchType"))").find("Unknown save record type: NoSuchType"),
               std::string::npos);
     std::ofstream(m_root / "default" / "broken") << R"({"name":5})";
-    EXPECT_NE(ErrorOf(R"(S.Instance:LoadJson("broken", "Progress"))").find("cannot be read"), std::string::npos);
+    EXPECT_NE(ErrorOf(R"(S.Instance:LoadJson("broken", "Progress"))").find("cannot be read: Progress.name: expected a string, got 5"),
+              std::string::npos);
 }
 
 TEST_F(StorageLua, UserFolderAndBackgroundSave) {

@@ -10,6 +10,8 @@
 #include "framework/core/singleton.h"
 #include "framework/storage/storeable_manager.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,8 +20,33 @@ using namespace GameFramework::StoreableSystem;
 struct MapRecord {
     std::string name;
     std::vector<int> cells;
+    float scale = 1;
+    VELMORA_RECORD_TYPE(MapRecord)
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MapRecord, name, cells)
+VELMORA_DEFINE_RECORD(MapRecord, "Test.MapRecord") {
+    type.Field("name", &MapRecord::name).Field("cells", &MapRecord::cells).Field("scale", &MapRecord::scale);
+}
+
+// Members in alphabetical order: the order the save files of records had before records were
+// written in declaration order.
+struct SortedInner {
+    std::string k;
+    double v = 0;
+    VELMORA_RECORD_TYPE(SortedInner)
+};
+VELMORA_DEFINE_RECORD(SortedInner, "Test.SortedInner") { type.Field("k", &SortedInner::k).Field("v", &SortedInner::v); }
+struct SortedRecord {
+    std::vector<int64_t> a;
+    bool b = false;
+    std::vector<SortedInner> c;
+    std::string d;
+    int e = 0;
+    VELMORA_RECORD_TYPE(SortedRecord)
+};
+VELMORA_DEFINE_RECORD(SortedRecord, "Test.SortedRecord") {
+    type.Field("a", &SortedRecord::a).Field("b", &SortedRecord::b).Field("c", &SortedRecord::c).Field("d", &SortedRecord::d)
+        .Field("e", &SortedRecord::e);
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -163,21 +190,74 @@ TEST_F(Storage, BackgroundFailuresOnlyReachTheLog) {
 }
 
 TEST_F(Storage, Records) {
-    StoreableManager::RegisterRecordType<MapRecord>("MapRecord");
-    Manager().SaveJson(std::string("map_1"), MapRecord{"meadow", {1, 2, 3}});
-    EXPECT_EQ(ReadFile(Manager().GetSavePath(std::string("map_1"))), R"({"cells":[1,2,3],"name":"meadow"})");
+    Manager().SaveJson(std::string("map_1"), MapRecord{"meadow", {1, 2, 3}, 0.1f});
+    EXPECT_EQ(ReadFile(Manager().GetSavePath(std::string("map_1"))), R"({"name":"meadow","cells":[1,2,3],"scale":0.1})");
     auto back = Manager().LoadJson<MapRecord>(std::string("map_1"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->cells, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(back->scale, 0.1f);
     EXPECT_FALSE(Manager().LoadJson<MapRecord>(std::string("map_2")));
 
-    Manager().SaveJsonAsync(std::string("map_2"), MapRecord{"hill", {}});
-    std::any loaded = Manager().LoadJson(std::string("map_2"), "MapRecord");
-    EXPECT_EQ(std::any_cast<MapRecord>(loaded).name, "hill");
+    Manager().SaveJsonAsync(std::string("map_2"), MapRecord{"hill", {}, 2});
+    for (const char* name : {"MapRecord", "Test.MapRecord"}) {
+        std::any loaded = Manager().LoadJson(std::string("map_2"), name);
+        EXPECT_EQ(std::any_cast<MapRecord>(loaded).name, "hill");
+    }
     EXPECT_FALSE(Manager().LoadJson(std::string("none"), "MapRecord").has_value());
-    EXPECT_THROW(Manager().LoadJson(std::string("map_2"), "NoSuchType"), Engine::ArgumentError);
-    std::ofstream(Manager().GetSavePath(std::string("map_3"))) << R"({"name":5})";
-    EXPECT_THROW(Manager().LoadJson<MapRecord>(std::string("map_3")), Engine::FormatError);
+    for (const char* name : {"NoSuchType", "Transform"})
+        EXPECT_THROW(Manager().LoadJson(std::string("map_2"), name), Engine::ArgumentError) << name;
+
+    // A member of the wrong type fails the load, names the file and the member, and keeps the file.
+    const fs::path bad = Manager().GetSavePath(std::string("map_3"));
+    std::ofstream(bad) << R"({"name":"x","cells":[1,"2"]})";
+    try {
+        Manager().LoadJson<MapRecord>(std::string("map_3"));
+        ADD_FAILURE();
+    } catch (const Engine::FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "Save file " + bad.string() +
+                                             R"( cannot be read: MapRecord.cells[1]: expected an integer, got "2")");
+    }
+    EXPECT_EQ(ReadFile(bad), R"({"name":"x","cells":[1,"2"]})");
+
+    // A record JSON cannot hold fails before the file is touched.
+    EXPECT_THROW(Manager().SaveJson(std::string("map_1"), MapRecord{"x", {}, INFINITY}), Engine::FormatError);
+    Manager().SaveJsonAsync(std::string("map_1"), MapRecord{"\xff", {}, 1});
+    Settle();
+    EXPECT_EQ(ReadFile(Manager().GetSavePath(std::string("map_1"))), R"({"name":"meadow","cells":[1,2,3],"scale":0.1})");
+    const auto lines = Log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.rfind("Error: FormatError in SaveJsonAsync: A save file cannot hold this record: MapRecord: ", 0) == 0;
+              }),
+              1);
+}
+
+// Save files keep their bytes: a Lua table as before, a record as nlohmann's writer made it when
+// its members are declared in that order, and a record file written in any member order loads.
+TEST_F(Storage, SaveFilesKeepTheirBytes) {
+    auto table = SaveTable::New();
+    table->Set(int64_t{1}, "a");
+    table->Set(int64_t{2}, 2.0);
+    table->Set("name", "x\n\"y\" \u00e9\u4e2d");
+    table->Set(int64_t{10}, int64_t{-5});
+    table->Set("sub", SaveTable::New());
+    Manager().SaveJson(std::string("table"), *table);
+    EXPECT_EQ(ReadFile(Manager().GetSavePath(std::string("table"))),
+              "{\"_array\":[\"a\",2.0],\"_hashmap\":{\"name\":\"x\\n\\\"y\\\" \u00e9\u4e2d\",\"10\":-5,\"sub\":{\"_hashmap\":{}}}}");
+
+    const SortedRecord record{{-1, int64_t{1} << 40}, true, {{"m\t\u00e9", 2.5}, {"", -0.125}}, "\x01\"/\\", -42};
+    const nlohmann::json before = {{"a", record.a},
+                                   {"b", record.b},
+                                   {"c", {{{"k", "m\t\u00e9"}, {"v", 2.5}}, {{"k", ""}, {"v", -0.125}}}},
+                                   {"d", record.d},
+                                   {"e", record.e}};
+    Manager().SaveJson(std::string("record"), record);
+    EXPECT_EQ(ReadFile(Manager().GetSavePath(std::string("record"))), before.dump());
+
+    std::ofstream(Manager().GetSavePath(std::string("old"))) << R"({"cells":[4],"name":"old","scale":0.10000000149011612})";
+    auto old = Manager().LoadJson<MapRecord>(std::string("old"));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->name, "old");
+    EXPECT_EQ(old->scale, 0.1f);
 }
 
 }  // namespace
