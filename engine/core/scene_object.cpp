@@ -226,6 +226,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pa
         std::unique_ptr<SceneObject> Clone(const SceneObject& src) {
             auto copy = std::unique_ptr<SceneObject>(new SceneObject(src.GetName()));
             copy->m_activeSelf = src.m_activeSelf;
+            copy->m_layer = src.m_layer;
             map[&src] = copy.get();
             src.m_transform->CopyTo(*copy->m_transform);
             map[src.m_transform] = copy->m_transform;

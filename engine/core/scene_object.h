@@ -27,6 +27,9 @@ public:
     void SetActive(bool active);
     bool ActiveSelf() const noexcept { return m_activeSelf; }
     bool ActiveInHierarchy() const noexcept { return m_activeInHierarchy; }
+    // The layer (0..31) that cameras' culling masks select by.
+    int Layer() const noexcept { return m_layer; }
+    void SetLayer(int layer) { m_layer = layer; }
 
     template <typename T> T* AddComponent() {
         auto component = std::make_unique<T>();
@@ -113,6 +116,7 @@ private:
     std::vector<std::unique_ptr<Component>> m_components;
     Transform* m_transform = nullptr;
     bool m_activeSelf = true;
+    int m_layer = 0;
     bool m_activeInHierarchy = false;
     bool m_destroying = false;
 };
