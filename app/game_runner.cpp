@@ -8,6 +8,7 @@
 
 #include "app/builtin_scenes.h"
 #include "app/demo_scene.h"
+#include "app/screenshots.h"
 #include "app/window.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
@@ -18,6 +19,7 @@
 #include "engine/core/threads.h"
 #include "engine/files/file_io.h"
 #include "engine/platform/platform.h"
+#include "engine/render/render_system.h"
 #include "engine/web/web_request.h"
 #include "framework/hotfix/asset_updater_config.h"
 #include "framework/hotfix/update_phase.h"
@@ -42,14 +44,23 @@ void UseClock(const RunOptions& options) {
 
 // Runs frames until the game quits, the frame limit is reached or `failed` has a reason; on the
 // real clock the loop is paced at the target frame rate instead of spinning.
-int RunLoop(const RunOptions& options, Window* window, const std::function<std::string()>& failed) {
+int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, const std::function<std::string()>& failed) {
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     int frames = 0;
+    bool shotFailed = false;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
         if (window) window->Pump();
         ++frames;
+        if (shots) {
+            try {
+                shots->AfterFrame(frames);
+            } catch (const std::exception& e) {
+                Engine::Debug::LogError(std::string("velmora: ") + e.what());
+                shotFailed = true;
+            }
+        }
         if (const std::string why = failed(); !why.empty()) {
             Engine::Runtime::Reset();
             return CannotStart(why);
@@ -61,9 +72,36 @@ int RunLoop(const RunOptions& options, Window* window, const std::function<std::
     }
     Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" +
                        (Engine::Runtime::QuitRequested() ? " (the game quit)" : " (frame limit)"));
+    if (shots) {
+        std::string missed;
+        try {
+            missed = shots->Finish(frames);
+        } catch (const std::exception& e) {
+            missed = e.what();
+        }
+        if (!missed.empty()) {
+            Engine::Debug::LogError("velmora: " + missed);
+            shotFailed = true;
+        }
+    }
     Engine::Runtime::Reset();
     Engine::WorkerPool::WaitIdle();
-    return 0;
+    return shotFailed ? 1 : 0;
+}
+
+// The window draws; without one, screenshots draw headless; otherwise nothing is drawn.
+std::string StartDrawing(const RunOptions& options, const std::string& title, std::unique_ptr<Window>& window) {
+    const float fallbackDpi = options.dpi > 0 ? options.dpi : Engine::Screen::dpi;
+    Engine::Screen::dpi = fallbackDpi;
+    try {
+        if (options.window)
+            window = Window::Open(title, Engine::Screen::width, Engine::Screen::height, fallbackDpi);
+        else if (!options.screenshots.empty())
+            Engine::RenderSystem::StartHeadless();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 }  // namespace
@@ -132,16 +170,20 @@ int RunGame(const RunOptions& options) {
     if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
     if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
 
-    std::unique_ptr<Window> window;
-    if (options.window) {
-        try {
-            window = Window::Open("Velmora - " + target.filename().string(), Engine::Screen::width, Engine::Screen::height);
-        } catch (const std::exception& e) {
-            return CannotStart(e.what());
-        }
+    std::unique_ptr<ScreenshotPlan> shots;
+    try {
+        shots = std::make_unique<ScreenshotPlan>(options.screenshots, options.screenshotFrames);
+    } catch (const std::exception& e) {
+        return CannotStart(e.what());
     }
+    std::unique_ptr<Window> window;
+    if (const std::string why = StartDrawing(options, "Velmora - " + target.filename().string(), window); !why.empty())
+        return CannotStart(why);
+    struct StopDrawing {
+        ~StopDrawing() { Engine::RenderSystem::Stop(); }
+    } stopDrawing;
 
-    return RunLoop(options, window.get(), [] {
+    return RunLoop(options, window.get(), shots->Empty() ? nullptr : shots.get(), [] {
         const std::string& error = GameFramework::GameRoot::StartupError();
         return error.empty() ? std::string() : "start-up failed: " + error;
     });
@@ -151,7 +193,7 @@ int RunDemo(const RunOptions& options) {
     UseClock(options);
     Engine::Debug::Log("velmora: running the engine demo scene");
     BuildDemoScene();
-    return RunLoop(options, nullptr, [] { return std::string(); });
+    return RunLoop(options, nullptr, nullptr, [] { return std::string(); });
 }
 
 }  // namespace Velmora

@@ -3,6 +3,7 @@
 // the built-in scene "Main" (whose application root boots every manager) and runs the frame
 // loop until the game quits or the frame limit is reached.
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -13,6 +14,9 @@ struct RunOptions {
     int frames = 0;              // 0: until the game quits
     double fixedStep = 0;        // 0: the real clock
     bool window = false;
+    std::vector<std::string> screenshots;  // PNG files; drawing headless unless there is a window
+    std::vector<int> screenshotFrames;     // the frame of each file (0: the last)
+    float dpi = 0;                         // the screen's dpi where the platform reports none; 0: 160
     std::string patchRoot;       // the patch server root; empty: no update phase
     std::string patchKeyFile;    // PEM Ed25519 public key the version records must be signed with
     std::string caBundle;        // extra trusted certificates (PEM)
@@ -21,7 +25,8 @@ struct RunOptions {
     std::string bundleId = "com.velmora.sample";
 };
 
-// Returns the process exit status: 0 on a clean end, 2 when the game cannot start.
+// Returns the process exit status: 0 on a clean end, 1 when a screenshot could not be written,
+// 2 when the game cannot start.
 int RunGame(const RunOptions& options);
 // Runs the engine-only demo scene (no package) on the same loop.
 int RunDemo(const RunOptions& options);

@@ -1,6 +1,6 @@
 #pragma once
-// The optional desktop window of the runner (SDL2): shows the frame and turns closing the window
-// into the application's quit. Headless runs never touch it.
+// The optional desktop window of the runner (SDL2): an OpenGL ES 3.0 context the render system
+// draws into, resizable, and closing it quits the game. Headless runs never touch it.
 #include <memory>
 #include <string>
 
@@ -8,11 +8,12 @@ namespace Velmora {
 
 class Window {
 public:
-    // Throws Engine::NotSupportedError when the runner was built without SDL2, IOError when no
-    // window can be opened.
-    static std::unique_ptr<Window> Open(const std::string& title, int width, int height);
+    // Opens the window and starts drawing into it; the screen's dpi is the display's, or
+    // `fallbackDpi` when the display reports none. Throws Engine::NotSupportedError when the runner
+    // was built without SDL2, IOError when no window or no GL ES 3.0 context can be had.
+    static std::unique_ptr<Window> Open(const std::string& title, int width, int height, float fallbackDpi);
     virtual ~Window() = default;
-    // Handles pending window events (a close request quits the game) and presents the frame.
+    // Handles pending window events (a close request quits the game).
     virtual void Pump() = 0;
 };
 

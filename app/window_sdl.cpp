@@ -5,11 +5,9 @@
 #ifdef VELMORA_HAS_SDL
 #include <SDL.h>
 
-#include <cmath>
-
 #include "engine/core/application.h"
 #include "engine/core/runtime.h"
-#include "engine/core/time.h"
+#include "engine/render/render_system.h"
 #endif
 
 namespace Velmora {
@@ -19,9 +17,10 @@ namespace {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
+    SdlWindow(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
     ~SdlWindow() override {
-        SDL_DestroyRenderer(m_renderer);
+        Engine::RenderSystem::Stop();
+        SDL_GL_DeleteContext(m_context);
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -29,47 +28,52 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) Engine::Runtime::Quit();
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                Engine::Screen::width = event.window.data1;
-                Engine::Screen::height = event.window.data2;
-            }
+            // The render step reads the drawable size every frame, so a resize needs nothing here.
         }
-        // A slow pulse shows the loop is alive until there is a renderer to show the scene.
-        const double t = Engine::Time::UnscaledTime();
-        const Uint8 level = static_cast<Uint8>(24 + 16 * (1 + std::sin(t * 2)) / 2);
-        SDL_SetRenderDrawColor(m_renderer, level, level, static_cast<Uint8>(level + 12), 255);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderPresent(m_renderer);
     }
 
 private:
     SDL_Window* m_window;
-    SDL_Renderer* m_renderer;
+    SDL_GLContext m_context;
 };
+
+[[noreturn]] void Fail(const std::string& what, SDL_Window* window = nullptr) {
+    std::string why = SDL_GetError();
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw Engine::IOError(what + ": " + why);
+}
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Engine::IOError(std::string("cannot open a window: ") + SDL_GetError());
+std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height, float fallbackDpi) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot open a window (SDL video)");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_RESIZABLE);
-    if (!window) {
-        std::string why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Engine::IOError("cannot open a window: " + why);
-    }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        std::string why = SDL_GetError();
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) Fail("cannot open a window");
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) Fail("cannot draw into the window (tried an OpenGL ES 3.0 context through SDL)", window);
+    SDL_GL_SetSwapInterval(Engine::QualitySettings::vSyncCount > 0 ? 1 : 0);
+    float dpi = 0;
+    Engine::Screen::dpi = SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr) == 0 && dpi > 0 ? dpi : fallbackDpi;
+    try {
+        Engine::RenderSystem::StartWithCurrentContext([window] { SDL_GL_SwapWindow(window); },
+                                                      [window](int& w, int& h) { SDL_GL_GetDrawableSize(window, &w, &h); });
+    } catch (const std::exception& e) {
+        SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Engine::IOError("cannot draw into the window: " + why);
+        throw Engine::IOError(std::string("cannot draw into the window (OpenGL ES 3.0 through SDL): ") + e.what());
     }
-    return std::make_unique<SdlWindow>(window, renderer);
+    return std::make_unique<SdlWindow>(window, context);
 }
 #else
-std::unique_ptr<Window> Window::Open(const std::string&, int, int) {
+std::unique_ptr<Window> Window::Open(const std::string&, int, int, float) {
     throw Engine::NotSupportedError("this runner was built without window support (configure with VELMORA_WITH_SDL=ON)");
 }
 #endif
