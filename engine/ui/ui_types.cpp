@@ -2,7 +2,10 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace Engine {
 
@@ -10,6 +13,10 @@ void RegisterUITypes() {
     (void)Canvas::StaticType();
     (void)CanvasGroup::StaticType();
     (void)RectTransform::StaticType();
+    (void)CanvasScaler::StaticType();
+    (void)Image::StaticType();
+    (void)RawImage::StaticType();
+    (void)Text::StaticType();
 }
 
 }  // namespace Engine
