@@ -262,6 +262,7 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
         for (const auto& folder : folders) {
             std::string name = Engine::AsciiLower(folder.filename().string());
             std::vector<std::string> deps;
+            std::vector<fs::path> external;
             if (fs::exists(folder / "bundle.json")) {
                 const Json j = ParseJson(folder / "bundle.json", ReadFile(folder / "bundle.json"));
                 if (!j.is_object()) throw PackError((folder / "bundle.json").string(), "must be a JSON object");
@@ -276,11 +277,23 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
                         deps.push_back(Engine::AsciiLower(d.get<std::string>()));
                     }
                 }
+                // Files from outside the source tree (a font from the system's packages).
+                if (j.contains("files")) {
+                    if (!j["files"].is_array()) throw PackError((folder / "bundle.json").string(), "\"files\" must be an array of paths");
+                    for (const auto& f : j["files"]) {
+                        if (!f.is_string()) throw PackError((folder / "bundle.json").string(), "\"files\" holds paths");
+                        const fs::path path = folder / f.get<std::string>();  // absolute paths stay absolute
+                        if (!fs::is_regular_file(path))
+                            throw PackError((folder / "bundle.json").string(), "lists " + path.string() + ", which does not exist");
+                        external.push_back(path);
+                    }
+                }
             }
             CheckBundleName(name, folder);
             PackedBundle bundle{name, folder.string(), {}, {}};
             std::set<std::string> refs;
             for (const auto& rel : FilesBelow(folder)) AddFile(bundle, folder, rel, scenes, refs);
+            for (const auto& path : external) AddFile(bundle, path.parent_path(), path.filename(), scenes, refs);
             found[name] = refs;
             declared[name] = deps;
             bundles.push_back(std::move(bundle));

@@ -2,6 +2,7 @@
 -- with a closing step of its own before it reports Closed.
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
+local Config = require("Config")
 
 local shop = UI.LuaUIContext("Shop")
 local context = {}
@@ -21,6 +22,16 @@ end
 
 function view.Open(self)
     Log("UI: ShopView open")
+    local panel = self:LoadSceneObject("ShopPanel", "ui/shop", self.mViewRootNode)
+    -- The first two slots show the configuration's items.
+    for id = 1, 2 do
+        local item = Config.Record("Item", id)
+        local slot = panel and item and panel.Transform:Find("Window/Items/Item" .. id)
+        if slot then
+            slot:Find("Name"):GetComponent("Engine.UI.Text").text = item.name
+            slot:Find("Price"):GetComponent("Engine.UI.Text").text = tostring(item.price)
+        end
+    end
     self:DelayCall(self, 0.5, function(v) shop:CloseView("ShopView") end)
 end
 
