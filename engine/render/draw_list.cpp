@@ -1,9 +1,12 @@
 #include "engine/render/draw_list.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace Engine {
+
+namespace {
+uint64_t Field16(int v) { return static_cast<uint64_t>(std::clamp(v, -32768, 32767) + 32768); }
+}  // namespace
 
 void DrawList::Clear() {
     m_vertices.clear();
@@ -15,7 +18,7 @@ void DrawList::Clear() {
 
 RenderVertex* DrawList::AddMesh(const DrawKey& key, size_t vertexCount, const uint32_t* indices, size_t indexCount) {
     const auto base = static_cast<uint32_t>(m_vertices.size());
-    m_items.push_back({key, static_cast<uint32_t>(m_indices.size()), static_cast<uint32_t>(indexCount)});
+    m_items.push_back({key, static_cast<uint32_t>(m_indices.size()), static_cast<uint32_t>(indexCount), false});
     for (size_t i = 0; i < indexCount; ++i) m_indices.push_back(base + indices[i]);
     m_vertices.resize(m_vertices.size() + vertexCount);
     return m_vertices.data() + base;
@@ -23,41 +26,48 @@ RenderVertex* DrawList::AddMesh(const DrawKey& key, size_t vertexCount, const ui
 
 RenderVertex* DrawList::AddQuads(const DrawKey& key, size_t quadCount) {
     const auto base = static_cast<uint32_t>(m_vertices.size());
-    m_items.push_back({key, static_cast<uint32_t>(m_indices.size()), static_cast<uint32_t>(quadCount * 6)});
-    for (uint32_t q = 0; q < quadCount; ++q) {
-        const uint32_t v = base + q * 4;
-        m_indices.insert(m_indices.end(), {v, v + 1, v + 2, v + 2, v + 3, v});
-    }
+    m_items.push_back({key, base, static_cast<uint32_t>(quadCount), true});
     m_vertices.resize(m_vertices.size() + quadCount * 4);
     return m_vertices.data() + base;
 }
 
 void DrawList::Finish(bool batching) {
-    m_order.resize(m_items.size());
-    std::iota(m_order.begin(), m_order.end(), 0u);
-    std::stable_sort(m_order.begin(), m_order.end(), [this](uint32_t ia, uint32_t ib) {
-        const DrawKey& a = m_items[ia].key;
-        const DrawKey& b = m_items[ib].key;
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.layer != b.layer) return a.layer < b.layer;
-        if (a.order != b.order) return a.order < b.order;
-        if (a.distance != b.distance) return a.queue >= kTransparentQueue ? a.distance > b.distance : a.distance < b.distance;
-        return false;
+    m_order.clear();
+    m_order.reserve(m_items.size());
+    size_t indexTotal = 0;
+    for (uint32_t i = 0; i < m_items.size(); ++i) {
+        const DrawKey& k = m_items[i].key;
+        const uint64_t key = Field16(k.queue) << 32 | Field16(k.layer) << 16 | Field16(k.order);
+        m_order.push_back({key, k.queue >= kTransparentQueue ? -k.distance : k.distance, i});
+        indexTotal += m_items[i].quads ? m_items[i].count * 6 : m_items[i].count;
+    }
+    // The item index last keeps equal keys in the order they were added.
+    std::sort(m_order.begin(), m_order.end(), [](const SortEntry& a, const SortEntry& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.item < b.item;
     });
-    m_sortedIndices.clear();
-    m_sortedIndices.reserve(m_indices.size());
+    m_sortedIndices.resize(indexTotal);
     m_batches.clear();
-    for (uint32_t i : m_order) {
-        const Item& item = m_items[i];
-        if (item.indexCount == 0) continue;
-        const auto first = static_cast<uint32_t>(m_sortedIndices.size());
-        m_sortedIndices.insert(m_sortedIndices.end(), m_indices.begin() + item.firstIndex,
-                               m_indices.begin() + item.firstIndex + item.indexCount);
-        if (batching && !m_batches.empty() && m_batches.back().material == item.key.material &&
-            m_batches.back().texture == item.key.texture && m_batches.back().lines == item.key.lines)
-            m_batches.back().indexCount += item.indexCount;
+    uint32_t* out = m_sortedIndices.data();
+    for (const SortEntry& e : m_order) {
+        const Item& item = m_items[e.item];
+        const auto first = static_cast<uint32_t>(out - m_sortedIndices.data());
+        if (item.quads) {
+            for (uint32_t q = 0, v = item.first; q < item.count; ++q, v += 4) {
+                out[0] = v, out[1] = v + 1, out[2] = v + 2, out[3] = v + 2, out[4] = v + 3, out[5] = v;
+                out += 6;
+            }
+        } else {
+            out = std::copy_n(m_indices.begin() + item.first, item.count, out);
+        }
+        const auto count = static_cast<uint32_t>(out - m_sortedIndices.data()) - first;
+        if (count == 0) continue;
+        DrawBatch* last = m_batches.empty() ? nullptr : &m_batches.back();
+        if (batching && last && last->material == item.key.material && last->texture == item.key.texture && last->lines == item.key.lines)
+            last->indexCount += count;
         else
-            m_batches.push_back({item.key.material, item.key.texture, first, item.indexCount, item.key.lines});
+            m_batches.push_back({item.key.material, item.key.texture, first, count, item.key.lines});
     }
 }
 

@@ -44,6 +44,12 @@ public:
     static constexpr int kTransparentQueue = 2501;
 
     void Clear();
+    // The camera's position and view direction: distances are measured along it.
+    void SetView(Vector3 origin, Vector3 forward) {
+        m_origin = origin;
+        m_forward = forward;
+    }
+    float DistanceOf(Vector3 world) const { return Vector3::Dot(world - m_origin, m_forward); }
     // A mesh of `vertexCount` vertices; `indices` count from 0 within it. Returns its vertices.
     RenderVertex* AddMesh(const DrawKey& key, size_t vertexCount, const uint32_t* indices, size_t indexCount);
     // Quads of 4 vertices each (top-left, top-right, bottom-right, bottom-left), two triangles each.
@@ -61,12 +67,19 @@ public:
 private:
     struct Item {
         DrawKey key;
-        uint32_t firstIndex, indexCount;
+        uint32_t first, count;  // quads: first vertex and quad count; meshes: their indices
+        bool quads;
+    };
+    struct SortEntry {
+        uint64_t key;   // queue, layer, order
+        float distance; // negated for back-to-front queues
+        uint32_t item;
     };
     std::vector<RenderVertex> m_vertices;
     std::vector<uint32_t> m_indices;
     std::vector<Item> m_items;
-    std::vector<uint32_t> m_order;
+    std::vector<SortEntry> m_order;
+    Vector3 m_origin, m_forward{0, 0, 1};
     std::vector<uint32_t> m_sortedIndices;
     std::vector<DrawBatch> m_batches;
 };

@@ -97,6 +97,7 @@ void RenderCamera(Camera& camera) {
     s.currentViewProjection = viewProjection;
     s.currentTarget = target;
     const bool hooks = RenderHooks::LiveCount() > 0;
+    s.list.SetView(camera.GetTransform()->Position(), camera.GetTransform()->Forward());
     for (Renderer* r : Renderer::All()) {
         if (!camera.Sees(r->GetSceneObject()->Layer())) continue;
         if (hooks) CallWillRender(*r);
@@ -152,6 +153,7 @@ void DrawFrame() {
     if (!s.passes.empty()) {
         s.device->BindTarget(nullptr, 0, 0, Screen::width, Screen::height);
         s.device->Clear(false, Color(), true);
+        s.list.SetView({0, 0, 0}, {0, 0, 1});
         for (auto& [token, pass] : s.passes) pass(s.list, nullptr);
         Submit(s.list, Matrix4x4::Ortho(0, static_cast<float>(Screen::width), 0, static_cast<float>(Screen::height), -1000, 1000));
     }

@@ -20,6 +20,7 @@ std::vector<Renderer*>& LiveRenderers() {
 }
 struct Layers {
     std::vector<std::pair<std::string, int>> list{{"Default", 0}};  // name, id in value order
+    std::vector<int> valueById{0};                                  // -1: unnamed
     int nextId = 1;
 };
 Layers& LayerTable() {
@@ -38,6 +39,8 @@ void SortingLayer::SetLayers(const std::vector<std::string>& names) {
         list.emplace_back(name, id);
     }
     t.list = std::move(list);
+    t.valueById.assign(static_cast<size_t>(t.nextId), -1);
+    for (size_t i = 0; i < t.list.size(); ++i) t.valueById[static_cast<size_t>(t.list[i].second)] = static_cast<int>(i);
 }
 
 int SortingLayer::NameToID(const std::string& name) {
@@ -53,9 +56,8 @@ std::string SortingLayer::IDToName(int id) {
 }
 
 int SortingLayer::GetLayerValueFromID(int id) {
-    const auto& list = LayerTable().list;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].second == id) return static_cast<int>(i);
+    const auto& values = LayerTable().valueById;
+    if (id >= 0 && static_cast<size_t>(id) < values.size() && values[static_cast<size_t>(id)] >= 0) return values[static_cast<size_t>(id)];
     return id;
 }
 
@@ -94,15 +96,14 @@ Material* Renderer::GetMaterial() {
     return m_materials.front().get();
 }
 
-DrawKey Renderer::KeyFor(Material* material, Texture2D* texture, const Camera& camera, Vector3 worldCenter) const {
+DrawKey Renderer::KeyFor(Material* material, Texture2D* texture, const DrawList& list, Vector3 worldCenter) const {
     DrawKey key;
     key.material = material;
     key.texture = texture;
     key.queue = material ? material->RenderQueue() : 2000;
     key.layer = SortingLayer::GetLayerValueFromID(sortingLayerID);
     key.order = sortingOrder;
-    const Transform* t = camera.GetTransform();
-    key.distance = Vector3::Dot(worldCenter - t->Position(), t->Forward());
+    key.distance = list.DistanceOf(worldCenter);
     return key;
 }
 

@@ -49,7 +49,7 @@ public:
     void OnDisable() override;
 
 protected:
-    DrawKey KeyFor(Material* material, Texture2D* texture, const Camera& camera, Vector3 worldCenter) const;
+    DrawKey KeyFor(Material* material, Texture2D* texture, const DrawList& list, Vector3 worldCenter) const;
 
 private:
     std::vector<std::shared_ptr<Material>> m_materials;

@@ -18,7 +18,7 @@ void SpriteRenderer::SetSprite(std::shared_ptr<Sprite> value) {
     m_held = std::move(value);
 }
 
-void SpriteRenderer::Emit(DrawList& list, const Camera& camera) {
+void SpriteRenderer::Emit(DrawList& list, const Camera&) {
     const Sprite* s = sprite.Get();
     if (!s || s->IsUnloaded() || !s->GetTexture()) return;
     Texture2D* texture = s->GetTexture().get();
@@ -37,7 +37,7 @@ void SpriteRenderer::Emit(DrawList& list, const Camera& camera) {
     if (flipX) std::swap(u0, u1);
     if (flipY) std::swap(v0, v1);
     const Matrix4x4& world = GetTransform()->LocalToWorldMatrix();
-    RenderVertex* v = list.AddQuads(KeyFor(m, texture, camera, world.GetPosition()), 1);
+    RenderVertex* v = list.AddQuads(KeyFor(m, texture, list, world.GetPosition()), 1);
     const Color32 c = color.ToColor32();
     v[0] = {world.MultiplyPoint3x4({x0, y1, 0}), c, {u0, v1}, {}, {}, {}};
     v[1] = {world.MultiplyPoint3x4({x1, y1, 0}), c, {u1, v1}, {}, {}, {}};

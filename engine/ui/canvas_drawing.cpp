@@ -111,8 +111,7 @@ void DrawCanvases(DrawList& list, const Camera* camera) {
             pass.key.distance = d;
         } else {
             rootFromWorld = Matrix4x4::Identity();
-            const Transform* ct = camera->GetTransform();
-            pass.key.distance = Vector3::Dot(object->GetTransform()->Position() - ct->Position(), ct->Forward());
+            pass.key.distance = list.DistanceOf(object->GetTransform()->Position());
         }
         Walk(pass, *object, rootFromWorld, 1.0f, true);
     }

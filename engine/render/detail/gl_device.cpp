@@ -167,7 +167,15 @@ const char* kErrorFragment = "#version 300 es\nprecision mediump float;\nout vec
 GpuCounts GpuObjectCounts() { return g_counts; }
 
 struct GlDevice::Impl {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    // A ring of vertex and index buffers: a list fills the next one, so it does not wait for the
+    // GPU to finish reading an earlier list, and storage is reallocated only when it grows.
+    static constexpr int kRing = 4;
+    struct Buffers {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t vboSize = 0, iboSize = 0;
+    };
+    Buffers ring[kRing];
+    int next = 0;
     GLuint errorProgram = 0;
     GLint errorViewProjection = -1;
     GLuint white = 0, black = 0, clear = 0, bump = 0;
@@ -175,7 +183,27 @@ struct GlDevice::Impl {
     GLuint screenFbo = 0, screenColor = 0, screenDepth = 0;
     int screenWidth = 0, screenHeight = 0;
     int targetWidth = 0, targetHeight = 0;
-    size_t vboSize = 0, iboSize = 0;
+    bool depthWritten = true;  // since the last depth clear of the bound target
+
+    void Upload(const DrawList& list) {
+        Buffers& b = ring[next];
+        next = (next + 1) % kRing;
+        glBindVertexArray(b.vao);
+        const size_t vbytes = list.Vertices().size() * sizeof(RenderVertex);
+        const size_t ibytes = list.Indices().size() * sizeof(uint32_t);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        if (vbytes > b.vboSize) {
+            b.vboSize = std::max(vbytes, b.vboSize * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vboSize), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), list.Vertices().data());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        if (ibytes > b.iboSize) {
+            b.iboSize = std::max(ibytes, b.iboSize * 2);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.iboSize), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), list.Indices().data());
+    }
 
     static GLuint SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         GLuint t = 0;
@@ -327,7 +355,11 @@ struct GlDevice::Impl {
             glDisable(GL_BLEND);
         }
         const bool zWrite = st.zWriteProperty.empty() ? st.zWrite : material.GetFloat(st.zWriteProperty) != 0.0f;
-        if (st.zTest == CompareFunction::Always && !zWrite) {
+        // Until something writes depth after a clear, a less-or-equal test passes everything in
+        // the view volume: skip it (llvmpipe then sets up no depth for the triangles).
+        const bool passesAll = !depthWritten && (st.zTest == CompareFunction::LessEqual || st.zTest == CompareFunction::Less);
+        depthWritten = depthWritten || zWrite;
+        if ((st.zTest == CompareFunction::Always || passesAll) && !zWrite) {
             glDisable(GL_DEPTH_TEST);
         } else {
             glEnable(GL_DEPTH_TEST);
@@ -357,21 +389,23 @@ GlDevice::GlDevice() : m_impl(std::make_unique<Impl>()) {
     ++g_deviceGeneration;
     g_deviceAlive = true;
     Impl& d = *m_impl;
-    glGenVertexArrays(1, &d.vao);
-    glBindVertexArray(d.vao);
-    glGenBuffers(1, &d.vbo);
-    glGenBuffers(1, &d.ibo);
-    glBindBuffer(GL_ARRAY_BUFFER, d.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.ibo);
-    const auto stride = static_cast<GLsizei>(sizeof(RenderVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, color)));
-    const size_t uvs[] = {offsetof(RenderVertex, uv0), offsetof(RenderVertex, uv1), offsetof(RenderVertex, uv2), offsetof(RenderVertex, uv3)};
-    for (GLuint i = 0; i < 4; ++i) {
-        glEnableVertexAttribArray(2 + i);
-        glVertexAttribPointer(2 + i, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uvs[i]));
+    for (auto& b : d.ring) {
+        glGenVertexArrays(1, &b.vao);
+        glBindVertexArray(b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        const auto stride = static_cast<GLsizei>(sizeof(RenderVertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, color)));
+        const size_t uvs[] = {offsetof(RenderVertex, uv0), offsetof(RenderVertex, uv1), offsetof(RenderVertex, uv2), offsetof(RenderVertex, uv3)};
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(2 + i);
+            glVertexAttribPointer(2 + i, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uvs[i]));
+        }
     }
     std::string error;
     d.errorProgram = Link(kErrorVertex, kErrorFragment, error);
@@ -391,9 +425,11 @@ GlDevice::~GlDevice() {
     if (d.screenFbo) glDeleteFramebuffers(1, &d.screenFbo);
     if (d.screenDepth) glDeleteRenderbuffers(1, &d.screenDepth);
     glDeleteProgram(d.errorProgram);
-    glDeleteBuffers(1, &d.vbo);
-    glDeleteBuffers(1, &d.ibo);
-    glDeleteVertexArrays(1, &d.vao);
+    for (auto& b : d.ring) {
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ibo);
+        glDeleteVertexArrays(1, &b.vao);
+    }
     g_deviceAlive = false;
 }
 
@@ -429,6 +465,7 @@ void GlDevice::SetScreenSize(int width, int height) {
 
 void GlDevice::BindTarget(Texture2D* target, int x, int y, int width, int height) {
     Impl& d = *m_impl;
+    d.depthWritten = true;  // unknown until the target's depth is cleared
     if (target) {
         glBindFramebuffer(GL_FRAMEBUFFER, d.Resident(*target)->framebuffer);
         d.targetWidth = target->Width();
@@ -452,20 +489,14 @@ void GlDevice::Clear(bool color, Color c, bool depth) {
     glClearDepthf(1.0f);
     glClearStencil(0);
     glClear((color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+    if (depth) m_impl->depthWritten = false;
     glDisable(GL_SCISSOR_TEST);
 }
 
 void GlDevice::Draw(const DrawList& list, const Matrix4x4& viewProjection, int, int) {
     Impl& d = *m_impl;
     if (list.Batches().empty()) return;
-    glBindVertexArray(d.vao);
-    const size_t vbytes = list.Vertices().size() * sizeof(RenderVertex);
-    const size_t ibytes = list.Indices().size() * sizeof(uint32_t);
-    glBindBuffer(GL_ARRAY_BUFFER, d.vbo);
-    // Orphan and refill: the previous frame's draws may still read the old storage.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), list.Vertices().data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), list.Indices().data(), GL_STREAM_DRAW);
+    d.Upload(list);
     const Material* applied = nullptr;
     uint32_t appliedRevision = 0;
     const Texture2D* appliedTexture = nullptr;

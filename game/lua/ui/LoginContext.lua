@@ -36,8 +36,8 @@ end
 function view.Open(self)
     local panel = self:LoadSceneObject("LoginPanel", "ui/login", self.mViewRootNode)
     Log("UI: LoginView open, panel " .. (panel and panel.Name or "missing"))
-    if panel then
-        local version = panel.Transform:Find("Version")
+    local version = panel and panel.Transform:Find("Version")
+    if version then
         version:GetComponent("Engine.UI.Text").text = "v" .. CS.Engine.Application.Version .. " · 资源 " ..
             CS.Game.Hotfix.AssetUpdaterConfig.GetResVersion()
     end

@@ -18,7 +18,8 @@ function context.Awake(self)
     UI.UIManager.Instance:HideLoading()
     self:RegisterEventListenerFunc(Events.GOLD_CHANGED, function(owner, content)
         Log("UI: Main sees gold " .. content.gold)
-        if view.panel then view.panel.Transform:Find("TopBar/Gold"):GetComponent("Engine.UI.Text").text = tostring(content.gold) end
+        local gold = view.panel and view.panel.Transform:Find("TopBar/Gold")
+        if gold then gold:GetComponent("Engine.UI.Text").text = tostring(content.gold) end
         UI.UIManager.Instance:HideTinyLoading()
         -- A moment later, once the framework switch has woken the shop too.
         owner:DelayCall(owner, 0.3, function() require("ShopContext"):OpenView("ShopView") end)

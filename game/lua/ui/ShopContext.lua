@@ -2,7 +2,6 @@
 -- with a closing step of its own before it reports Closed.
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
-local Config = require("Config")
 
 local shop = UI.LuaUIContext("Shop")
 local context = {}
@@ -25,9 +24,9 @@ function view.Open(self)
     local panel = self:LoadSceneObject("ShopPanel", "ui/shop", self.mViewRootNode)
     -- The first two slots show the configuration's items.
     for id = 1, 2 do
-        local item = Config.Record("Item", id)
-        local slot = panel and item and panel.Transform:Find("Window/Items/Item" .. id)
-        if slot then
+        local slot = panel and panel.Transform:Find("Window/Items/Item" .. id)
+        local item = slot and require("Config").Record("Item", id)
+        if item then
             slot:Find("Name"):GetComponent("Engine.UI.Text").text = item.name
             slot:Find("Price"):GetComponent("Engine.UI.Text").text = tostring(item.price)
         end
