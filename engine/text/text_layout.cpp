@@ -84,7 +84,8 @@ Layout Build(const Font& font, const std::string& text, const TextSettings& s, f
     L.face = FontFace::For(font, static_cast<int>(std::lround(static_cast<float>(s.fontSize) * L.scale)));
     const std::vector<uint32_t> cps = Decode(text);
     auto* hbFont = static_cast<hb_font_t*>(L.face->ShapingFont());
-    hb_buffer_t* buffer = hb_buffer_create();
+    // One shaping buffer per thread, reused (layout runs every frame for changing texts).
+    static thread_local hb_buffer_t* buffer = hb_buffer_create();
     size_t start = 0;
     while (start <= cps.size()) {
         size_t end = start;
@@ -136,7 +137,6 @@ Layout Build(const Font& font, const std::string& text, const TextSettings& s, f
         if (end >= cps.size()) break;
         start = end + 1;
     }
-    hb_buffer_destroy(buffer);
     return L;
 }
 

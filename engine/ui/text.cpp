@@ -96,13 +96,16 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     }
     m_builtGeneration = m_face->AtlasGeneration();
     const Color32 c = color.ToColor32();
+    UIVertex* v = vh.AddQuads(layout.glyphs.size());
     for (const GlyphQuad& g : layout.glyphs) {
         const Rect& p = g.position;
-        const UIVertex quad[4] = {UIVertex::Simple({p.x, p.y + p.height, 0}, c, {g.u0, g.v1}),
-                                  UIVertex::Simple({p.x + p.width, p.y + p.height, 0}, c, {g.u1, g.v1}),
-                                  UIVertex::Simple({p.x + p.width, p.y, 0}, c, {g.u1, g.v0}),
-                                  UIVertex::Simple({p.x, p.y, 0}, c, {g.u0, g.v0})};
-        vh.AddUIVertexQuad(quad);
+        const float x1 = p.x + p.width, y1 = p.y + p.height;
+        v[0].position = {p.x, y1, 0}, v[0].uv0 = {g.u0, g.v1, 0, 0};
+        v[1].position = {x1, y1, 0}, v[1].uv0 = {g.u1, g.v1, 0, 0};
+        v[2].position = {x1, p.y, 0}, v[2].uv0 = {g.u1, g.v0, 0, 0};
+        v[3].position = {p.x, p.y, 0}, v[3].uv0 = {g.u0, g.v0, 0, 0};
+        for (int i = 0; i < 4; ++i) v[i].color = c;
+        v += 4;
     }
 }
 

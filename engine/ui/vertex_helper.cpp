@@ -16,10 +16,17 @@ void VertexHelper::AddTriangle(int a, int b, int c) {
 }
 
 void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
-    const int start = CurrentVertCount();
-    for (const UIVertex& v : quad) AddVert(v);
-    AddTriangle(start, start + 1, start + 2);
-    AddTriangle(start + 2, start + 3, start);
+    const auto start = static_cast<uint32_t>(m_vertices.size());
+    m_vertices.insert(m_vertices.end(), quad, quad + 4);
+    const uint32_t triangles[6] = {start, start + 1, start + 2, start + 2, start + 3, start};
+    m_indices.insert(m_indices.end(), triangles, triangles + 6);
+}
+
+UIVertex* VertexHelper::AddQuads(size_t count) {
+    const auto start = static_cast<uint32_t>(m_vertices.size());
+    m_vertices.resize(m_vertices.size() + count * 4);
+    for (uint32_t q = 0, v = start; q < count; ++q, v += 4) m_indices.insert(m_indices.end(), {v, v + 1, v + 2, v + 2, v + 3, v});
+    return m_vertices.data() + start;
 }
 
 void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& stream) {

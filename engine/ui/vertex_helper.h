@@ -31,6 +31,10 @@ struct UIVertex {
 class VertexHelper {
 public:
     void Clear();
+    void Reserve(size_t vertices, size_t indices) {
+        m_vertices.reserve(vertices);
+        m_indices.reserve(indices);
+    }
     int CurrentVertCount() const { return static_cast<int>(m_vertices.size()); }
     int CurrentIndexCount() const { return static_cast<int>(m_indices.size()); }
     void PopulateUIVertex(UIVertex& vertex, int index) const { vertex = m_vertices.at(static_cast<size_t>(index)); }
@@ -39,6 +43,9 @@ public:
     void AddTriangle(int a, int b, int c);
     // Four vertices in the order top-left, top-right, bottom-right, bottom-left.
     void AddUIVertexQuad(const UIVertex (&quad)[4]);
+    // `count` quads at the end: returns their 4 * count vertices (filled in by the caller, each
+    // quad in the order above) and adds their triangles.
+    UIVertex* AddQuads(size_t count);
     // Replaces the mesh by a stream of triangles (three vertices each).
     void AddUIVertexTriangleStream(const std::vector<UIVertex>& stream);
     // The triangles as a stream of vertices, three per triangle.
