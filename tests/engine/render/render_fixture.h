@@ -1,6 +1,7 @@
 #pragma once
 // Headless drawing for render tests: one EGL context for the test program, a small screen, the
 // simulated clock, and helpers that make textures, sprites and cameras in code.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,7 +19,13 @@ namespace VelmoraTest {
 
 class RenderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Engine::RenderSystem::StartHeadless(); }
+    static void SetUpTestSuite() {
+        // Mesa's driver keeps a few allocations for the life of the process; pinned in memory, its
+        // frames stay readable at exit and the sanitizer's suppressions (tests/lsan.supp) name it.
+        static void* driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        (void)driver;
+        Engine::RenderSystem::StartHeadless();
+    }
     static void TearDownTestSuite() { Engine::RenderSystem::Stop(); }
     void SetUp() override {
         Engine::Runtime::Reset();
