@@ -1,5 +1,6 @@
 #include "engine/ui/ui_types.h"
 
+#include "engine/render/render_types.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
@@ -10,6 +11,7 @@
 namespace Engine {
 
 void RegisterUITypes() {
+    RegisterRenderTypes();
     (void)Canvas::StaticType();
     (void)CanvasGroup::StaticType();
     (void)RectTransform::StaticType();
