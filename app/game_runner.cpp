@@ -21,7 +21,9 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render_system.h"
 #include "engine/web/web_request.h"
+#include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/hotfix/asset_updater_config.h"
+#include "framework/hotfix/installed_update.h"
 #include "framework/hotfix/update_phase.h"
 #include "framework/app/game_root.h"
 
@@ -136,6 +138,10 @@ int RunGame(const RunOptions& options) {
 
     UseClock(options);
     Engine::MainThread::BindToCurrentThread();
+    // Before any bundle is opened, with or without a patch server: an interrupted install is
+    // finished, and an update older than the package or damaged is not run.
+    Game::Hotfix::ReconcileInstalledUpdate(
+        [](const fs::path& bundle) { return GameFramework::AssetSystem::AssetBundleShellHeader::IsIntactFile(bundle.string()); });
 
     if (!options.patchRoot.empty()) {
         Engine::WebSettings web;

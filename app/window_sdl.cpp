@@ -5,7 +5,9 @@
 #ifdef VELMORA_HAS_SDL
 #include <SDL.h>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/application.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/render_system.h"
 #endif
@@ -19,6 +21,7 @@ class SdlWindow final : public Window {
 public:
     SdlWindow(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
     ~SdlWindow() override {
+        Engine::AudioSystem::CloseDevice();
         Engine::RenderSystem::Stop();
         SDL_GL_DeleteContext(m_context);
         SDL_DestroyWindow(m_window);
@@ -70,7 +73,14 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Engine::IOError(std::string("cannot draw into the window (OpenGL ES 3.0 through SDL): ") + e.what());
     }
-    return std::make_unique<SdlWindow>(window, context);
+    auto opened = std::make_unique<SdlWindow>(window, context);
+    // The window plays sound; a machine without an audio device still shows the game.
+    try {
+        Engine::AudioSystem::OpenDevice();
+    } catch (const Engine::Exception& e) {
+        Engine::Debug::LogWarning(std::string("no sound: ") + e.what());
+    }
+    return opened;
 }
 #else
 std::unique_ptr<Window> Window::Open(const std::string&, int, int, float) {

@@ -87,10 +87,17 @@ endfunction()
 
 # velmora_fuzz(<target> SOURCES ... [DEPS ...] CORPUS <dir>)
 # With VELMORA_FUZZ (clang) the target links libFuzzer. Otherwise it links a small driver that
-# feeds every corpus file once, and the corpus run is a regular test.
+# feeds every corpus file once, and the corpus run is a regular test. The target fuzz_targets
+# builds them all; fuzz/targets.txt lists each with its corpus for scripts/fuzz.sh.
 function(velmora_fuzz target)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+    file(WRITE "${CMAKE_BINARY_DIR}/fuzz/targets.txt" "")
+  endif()
+  add_dependencies(fuzz_targets ${target})
+  file(APPEND "${CMAKE_BINARY_DIR}/fuzz/targets.txt" "${target} ${ARG_CORPUS}\n")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
   velmora_defaults(${target})

@@ -9,6 +9,7 @@ packages=(
   lua5.4 liblua5.4-dev libcurl4-openssl-dev libssl-dev libpcre2-dev libsimdjson-dev
   nlohmann-json3-dev libsqlite3-dev libfreetype-dev libstb-dev libzip-dev libsdl2-dev
   libcli11-dev libfmt-dev liblz4-dev zlib1g-dev libbz2-dev
+  libvorbis-dev sox
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libepoxy-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libharfbuzz-dev fonts-wqy-microhei
 )

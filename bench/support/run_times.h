@@ -15,7 +15,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
-            if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) {
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
     }
     // Adjusted real time per iteration of "BM_Name" or "BM_Name/arg", in the benchmark's unit;
     // 0 when it did not run or failed.
@@ -24,8 +27,15 @@ public:
         return it == m_times.end() ? 0.0 : it->second;
     }
 
+    // The same for the calling thread's CPU time (stable on a busy machine; leaves out waits).
+    double Cpu(const std::string& name) const {
+        const auto it = m_cpu.find(name);
+        return it == m_cpu.end() ? 0.0 : it->second;
+    }
+
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu;
 };
 
 }  // namespace VelmoraBench

@@ -146,30 +146,6 @@ void Material::SetColorMask(int mask) {
     Changed();
 }
 
-AudioClip::AudioClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), kTypeTag), m_bytes(std::move(bytes)) {
-    const auto& b = m_bytes;
-    auto u16 = [&](size_t i) { return static_cast<uint32_t>(b[i] | b[i + 1] << 8); };
-    auto u32 = [&](size_t i) { return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<uint32_t>(b[i + 3]) << 24; };
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
-        return;
-    size_t pos = 12;
-    uint32_t blockAlign = 0;
-    while (pos + 8 <= b.size()) {
-        const std::string id(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4);
-        const uint64_t size = u32(pos + 4);
-        const size_t body = pos + 8;
-        if (size > b.size() - body) break;
-        if (id == "fmt " && size >= 16) {
-            m_channels = static_cast<int>(u16(body + 2));
-            m_frequency = static_cast<int>(u32(body + 4));
-            blockAlign = u16(body + 12);
-        } else if (id == "data" && blockAlign > 0) {
-            m_samples = static_cast<int64_t>(size / blockAlign);
-        }
-        pos = body + static_cast<size_t>(size) + (size & 1);
-    }
-}
-
 std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
     std::vector<std::string> names;
     for (const auto& [name, info] : m_bundles) names.push_back(name);

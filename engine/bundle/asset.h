@@ -214,26 +214,6 @@ private:
     uint32_t m_revision = 0;
 };
 
-class AudioClip : public Asset {
-public:
-    static constexpr uint32_t kTypeTag = TypeTag("AUDI");
-    AudioClip(std::string name, std::vector<uint8_t> bytes);
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    // From a RIFF/WAVE header when the bytes hold one; 0 otherwise.
-    int Channels() const { return m_channels; }
-    int Frequency() const { return m_frequency; }
-    int64_t Samples() const { return m_samples; }
-    float Length() const { return m_frequency > 0 ? static_cast<float>(m_samples) / static_cast<float>(m_frequency) : 0.0f; }
-
-protected:
-    void OnRelease() override { std::vector<uint8_t>().swap(m_bytes); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    int m_channels = 0, m_frequency = 0;
-    int64_t m_samples = 0;
-};
-
 class Font : public Asset {
 public:
     static constexpr uint32_t kTypeTag = TypeTag("FONT");
@@ -278,6 +258,8 @@ struct AssetDecodeContext {
     const std::string& name;
     std::vector<uint8_t>& bytes;
     AssetBundle& bundle;
+    // What the type's prepare step made of the bytes (null for types without one).
+    std::shared_ptr<const void> prepared;
 };
 
 struct AssetSibling {
@@ -293,6 +275,10 @@ struct AssetTypeInfo {
     // Worker: the assets of the same bundle the decoder will ask for (a sprite's texture), so an
     // asynchronous load reads them ahead instead of on the main thread.
     std::function<std::vector<AssetSibling>(const std::vector<uint8_t>&)> siblings;
+    // Optional, worker-safe: the heavy part of decoding that needs no engine object (audio
+    // samples). An asynchronous load runs it on its worker, a synchronous one just before decode;
+    // decode finds the result in AssetDecodeContext::prepared. Throws FormatError like decode.
+    std::function<std::shared_ptr<const void>(const std::string& name, const std::vector<uint8_t>&)> prepare = nullptr;
 };
 
 class AssetTypes {

@@ -90,12 +90,13 @@ bool AssetBundleRequest::FinishOnMainThread() {
         try {
             for (auto& [index, bytes] : slot.siblings)
                 if (!m_bundle->Cached(index)) m_bundle->Decode(index, std::move(bytes));
-            slot.asset = m_bundle->Decode(slot.entry, std::move(slot.bytes));
+            slot.asset = m_bundle->Decode(slot.entry, std::move(slot.bytes), std::move(slot.prepared));
         } catch (const std::exception& e) {
             Debug::LogError("Failed to load asset " + entry.name + " from bundle " + m_bundle->GetName() + ": " + e.what());
         }
         slot.read = false;
         slot.siblings.clear();
+        slot.prepared.reset();
     }
     for (auto& slot : m_slots)
         if (slot.asset) m_assets.push_back(slot.asset);
@@ -305,11 +306,12 @@ std::shared_ptr<Asset> AssetBundle::Cached(size_t index) {
     return m_cache[index];
 }
 
-std::shared_ptr<Asset> AssetBundle::Decode(size_t index, std::vector<uint8_t> bytes) {
+std::shared_ptr<Asset> AssetBundle::Decode(size_t index, std::vector<uint8_t> bytes, std::shared_ptr<const void> prepared) {
     const auto& e = m_toc.entries[index];
     const AssetTypeInfo* info = AssetTypes::Find(e.typeTag);
     if (!info) throw FormatError("asset " + e.name + ": unknown type " + TypeTagText(e.typeTag));
-    AssetDecodeContext ctx{e.name, bytes, *this};
+    if (!prepared && info->prepare) prepared = info->prepare(e.name, bytes);
+    AssetDecodeContext ctx{e.name, bytes, *this, std::move(prepared)};
     auto asset = info->decode(ctx);
     if (!asset) throw FormatError("asset " + e.name + ": decoder gave nothing");
     std::lock_guard lock(m_mutex);
@@ -384,6 +386,7 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> 
                         slot.bytes = bundle.ReadBody(slot.entry);
                     slot.read = true;
                     const AssetTypeInfo* info = AssetTypes::Find(entry.typeTag);
+                    if (info && info->prepare) slot.prepared = info->prepare(entry.name, slot.bytes);
                     if (info && info->siblings) {
                         for (const auto& sibling : info->siblings(slot.bytes)) {
                             const auto index = bundle.FindEntry(sibling.name, sibling.typeTag);

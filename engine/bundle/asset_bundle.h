@@ -76,6 +76,7 @@ private:
         std::vector<uint8_t> bytes;
         std::vector<std::pair<size_t, std::vector<uint8_t>>> siblings;  // read ahead for the decoder
         std::shared_ptr<Asset> asset;
+        std::shared_ptr<const void> prepared = nullptr;  // the type's prepare step, done on the worker
     };
     bool FinishOnMainThread();
     std::shared_ptr<AssetBundle> m_bundle;
@@ -141,7 +142,7 @@ private:
     std::vector<uint8_t> Expand(size_t entry, const uint8_t* stored) const;
     std::shared_ptr<ReadOnlyFile> File() const;
     // Decodes (caller's thread) and caches; the cached object wins when one exists.
-    std::shared_ptr<Asset> Decode(size_t entry, std::vector<uint8_t> bytes);
+    std::shared_ptr<Asset> Decode(size_t entry, std::vector<uint8_t> bytes, std::shared_ptr<const void> prepared = nullptr);
     std::shared_ptr<Asset> Cached(size_t entry);
     std::shared_ptr<AssetBundleRequest> StartAsync(std::vector<size_t> entries);
 

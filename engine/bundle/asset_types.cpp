@@ -163,8 +163,6 @@ std::vector<AssetTypeInfo> BuiltinAssetTypes() {
                          return siblings;
                      }});
     types.push_back({Material::kTypeTag, "Material", DecodeMaterial, {}});
-    types.push_back({AudioClip::kTypeTag, "AudioClip",
-                     [](AssetDecodeContext& c) { return std::make_shared<AudioClip>(c.name, std::move(c.bytes)); }, {}});
     types.push_back({Font::kTypeTag, "Font",
                      [](AssetDecodeContext& c) { return std::make_shared<Font>(c.name, std::move(c.bytes)); }, {}});
     types.push_back({AssetBundleManifest::kTypeTag, "AssetBundleManifest", DecodeManifest, {}});

@@ -13,12 +13,6 @@ void BindAssets() {
             .Property("TypeName", &Asset::GetTypeName)
             .Property("IsUnloaded", &Asset::IsUnloaded);
         Class<TextAsset>("Engine.TextAsset").Base<Asset>().Property("Text", &TextAsset::Text);
-        Class<AudioClip>("Engine.AudioClip")
-            .Base<Asset>()
-            .Property("Length", &AudioClip::Length)
-            .Property("Channels", &AudioClip::Channels)
-            .Property("Frequency", &AudioClip::Frequency)
-            .Property("Samples", &AudioClip::Samples);
         Class<Material>("Engine.Material")
             .Base<Asset>()
             .Property("ShaderName", [](const Material& m) { return m.ShaderName(); })

@@ -97,9 +97,11 @@ struct Mailbox {
     bool bound = false;
 };
 
+// Never destroyed: a worker finishing its job at exit still posts into it (the pool joins its
+// workers only after later-made statics such as this one would be gone).
 Mailbox& TheMailbox() {
-    static Mailbox mailbox;
-    return mailbox;
+    static Mailbox* mailbox = new Mailbox();
+    return *mailbox;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "engine/core/errors.h"
@@ -10,6 +12,16 @@
 namespace Engine::Crypto {
 namespace {
 EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+
+std::ifstream OpenForReading(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) throw FileNotFoundError("Could not find file '" + path.string() + "'.");
+        throw IOError("Cannot open '" + path.string() + "'.");
+    }
+    return in;
+}
 }  // namespace
 
 Md5::Md5() : m_context(EVP_MD_CTX_new()) {
@@ -45,12 +57,7 @@ std::string Md5Hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Md5HexOfFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) throw FileNotFoundError("Could not find file '" + path.string() + "'.");
-        throw IOError("Cannot open '" + path.string() + "'.");
-    }
+    auto in = OpenForReading(path);
     Md5 md5;
     std::vector<std::uint8_t> buffer(1 << 16);
     while (in) {
@@ -59,6 +66,35 @@ std::string Md5HexOfFile(const std::filesystem::path& path) {
     }
     if (in.bad()) throw IOError("Cannot read '" + path.string() + "'.");
     return md5.FinishHex();
+}
+
+Sha256Digest Sha256(std::span<const std::uint8_t> bytes) {
+    Sha256Digest out{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha256(), nullptr) != 1)
+        throw InvalidOperationError("SHA-256 is not available");
+    return out;
+}
+
+Sha256Digest Sha256OfFileRange(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length) {
+    auto in = OpenForReading(path);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw InvalidOperationError("SHA-256 is not available");
+    std::vector<std::uint8_t> buffer(1 << 16);
+    while (length > 0 && in) {
+        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(std::min<std::uint64_t>(length, buffer.size())));
+        const auto n = static_cast<std::uint64_t>(in.gcount());
+        EVP_DigestUpdate(context.get(), buffer.data(), n);
+        length -= n;
+    }
+    if (in.bad()) throw IOError("Cannot read '" + path.string() + "'.");
+    if (length > 0) throw EndOfStreamError("'" + path.string() + "' ends before the bytes to digest");
+    Sha256Digest out{};
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(context.get(), out.data(), &size);
+    return out;
 }
 
 }  // namespace Engine::Crypto

@@ -310,9 +310,9 @@ LuaTable LuaEnv::Global() const {
     return t;
 }
 
-LuaTable LuaEnv::NewTable() const {
+LuaTable LuaEnv::NewTable(int arraySize, int hashSize) const {
     lua_State* L = OpenState(core_->L);
-    lua_newtable(L);
+    lua_createtable(L, arraySize, hashSize);
     LuaTable t(L, -1);
     lua_pop(L, 1);
     return t;

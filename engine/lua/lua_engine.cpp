@@ -50,6 +50,9 @@ Value Convert<Value>::Get(lua_State* L, int idx) {
                 if (t == typeid(Quaternion)) return Value(*static_cast<Quaternion*>(box->ptr));
                 if (t == typeid(Color)) return Value(*static_cast<Color*>(box->ptr));
                 if (box->kind == BoxKind::Weak) return Value(Ref<Object>(box->handle));
+                // Engine objects that scripts share (assets handed to a load callback) are objects too.
+                if (box->kind == BoxKind::Shared)
+                    if (void* o = box->cls->CastTo(box->ptr, ClassSlot<Object>())) return Value(Ref<Object>(static_cast<Object*>(o)));
             }
             break;
         default: break;

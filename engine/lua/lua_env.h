@@ -46,7 +46,8 @@ public:
                            const LuaTable& env = LuaTable());
 
     LuaTable Global() const;
-    LuaTable NewTable() const;
+    // Room for arraySize sequence elements and hashSize other keys (hints; the table grows).
+    LuaTable NewTable(int arraySize = 0, int hashSize = 0) const;
     // Any C++ value as a Lua value (e.g. a bound object for an argument array).
     template <typename T>
     LuaValue MakeValue(const T& value) const {

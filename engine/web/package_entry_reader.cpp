@@ -46,6 +46,8 @@ bool ReadEntry(const uint8_t* archive, size_t size, const ZipCentralEntry& entry
     // The decompressors take 32-bit lengths in one call.
     constexpr uint64_t kLimit = std::numeric_limits<unsigned int>::max();
     if (entry.method != kStored && (entry.uncompressedSize > kLimit || entry.compressedSize > kLimit)) return false;
+    // The output is reserved from the directory's claim: a damaged entry must not claim gigabytes.
+    if (entry.method != kStored && entry.uncompressedSize > (uint64_t{256} << 20)) return false;
     const std::span<const uint8_t> data = ZipEntryData(archive, size, entry);
     if (entry.method == kStored) {
         if (data.size() != entry.uncompressedSize) return false;

@@ -1,6 +1,7 @@
 #include "framework/app/script_classes.h"
 
 #include "engine/lua/lua_engine.h"
+#include "engine/prefs/preferences_lua.h"
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
 #include "framework/core/core_lua.h"
@@ -14,6 +15,7 @@ namespace GameFramework {
 void RegisterScriptClasses() {
     static const bool done = [] {
         Engine::Lua::BindEngineCore();
+        Engine::Lua::BindPreferences();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();
         ConfigureSystem::RegisterLuaClasses();

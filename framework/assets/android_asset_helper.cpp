@@ -9,6 +9,7 @@
 #include "engine/io/mapped_file.h"
 #include "engine/io/zip_directory.h"
 #include "engine/platform/platform.h"
+#include "engine/text/ignore_case.h"
 
 namespace GameFramework::AssetSystem {
 namespace {
@@ -27,17 +28,7 @@ Table& TheTable() {
     return table;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Ordinal comparison ignoring ASCII letter case, by upper-case code units.
-int CompareIgnoreCase(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(Upper(a[i])), y = static_cast<unsigned char>(Upper(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+using Engine::Text::CompareIgnoreCase;
 
 // Index of the hit, or ~insertion point.
 long BinarySearch(const std::vector<std::string>& paths, const std::string& key) {
@@ -55,26 +46,6 @@ long BinarySearch(const std::vector<std::string>& paths, const std::string& key)
 bool IsSeparator(char c) { return c == '/'; }
 bool IsInvalid(char c) {
     return static_cast<unsigned char>(c) < 32 || c == '"' || c == '*' || c == ':' || c == '<' || c == '>' || c == '?' || c == '|';
-}
-
-bool GlobMatch(const std::string& pattern, const std::string& name) {
-    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 std::string Join(const std::string& a, const std::string& b) {
@@ -316,7 +287,7 @@ std::vector<std::string> AndroidAssetHelper::ReadAllLines(const std::string& pat
 bool AndroidAssetHelper::MatchesSearchPattern(const std::string& pattern, const std::string& fileName) {
     if (pattern.empty() || pattern == "*") return true;
     if (pattern.find_first_of("*?") == std::string::npos) return CompareIgnoreCase(pattern, fileName) == 0;
-    return GlobMatch(pattern, fileName);
+    return Engine::Text::WildcardMatchIgnoreCase(pattern, fileName);
 }
 
 std::vector<std::string> AndroidAssetHelper::GetFiles(const std::string& path, const std::string& searchPattern, int searchOption) {

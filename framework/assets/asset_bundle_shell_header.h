@@ -3,6 +3,7 @@
 // expansion container; the engine bundle follows it.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace GameFramework::AssetSystem {
@@ -18,11 +19,17 @@ struct AssetBundleShellHeader {
     std::array<uint8_t, 32> mSHAHash{};    // SHA-256 of the engine bundle that follows
     uint32_t mAssetBundleContextSize = 0;  // size of that engine bundle
 
+    // The header of a bundle file holding engineBundle (digest and size filled in).
+    static AssetBundleShellHeader For(const std::string& name, std::span<const uint8_t> engineBundle);
+
     std::array<uint8_t, kSize> Encode() const;
     // Throws EndOfStreamError when fewer than 256 bytes are given.
     static AssetBundleShellHeader Decode(const uint8_t* data, size_t size);
     // Reads the header at the start of a file.
     static AssetBundleShellHeader ReadFromFile(const std::string& path);
+    // True when the file is exactly a header and the engine bundle it describes, whose SHA-256
+    // matches the header's; false for a damaged, cut or unreadable file.
+    static bool IsIntactFile(const std::string& path);
 };
 
 }  // namespace GameFramework::AssetSystem

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <openssl/evp.h>
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/crypto/digest.h"
 #include "engine/files/atomic_file.h"
 #include "engine/files/file_io.h"
 #include "framework/assets/android_asset_helper.h"
@@ -18,13 +18,6 @@ namespace GameFramework::AssetSystem {
 namespace fs = std::filesystem;
 
 namespace {
-
-Digest Sha256(const std::vector<uint8_t>& bytes) {
-    Digest out{};
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), out.data(), &n, EVP_sha256(), nullptr);
-    return out;
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -195,7 +188,7 @@ void AssetSyncManager::DoResumCheckHash() {
     std::sort(names.begin(), names.end(), CultureLess);
     std::vector<uint8_t> all;
     for (const auto& name : names) all.insert(all.end(), Find(name)->begin(), Find(name)->end());
-    mAssetSumHash = Sha256(all);
+    mAssetSumHash = Engine::Crypto::Sha256(all);
 
     AssetSumFile file;
     file.mSHAHash = *mAssetSumHash;

@@ -81,25 +81,70 @@ void LuaDump(const LuaValue& data, LuaTable self, LuaFunction simple, LuaFunctio
     LuaCfgUtils::luaDumpConfigure(TargetOf(data), fill);
 }
 
+const Engine::Lua::Names kGetNames{"self", "key", "__fillConfigureSimpleMember", "__fillConfigureArrayMemeber",
+                                   "__fillConfigureTableMemeber", "__fillConfigureObjectMemeber"};
+const Engine::Lua::Names kDumpNames{"self", "__fillConfigureSimpleMember", "__fillConfigureArrayMemeber",
+                                    "__fillConfigureTableMemeber", "__fillConfigureObjectMemeber"};
+
+// The element's own luaGetConfigure(self, key, four fill functions) and luaDumpConfigure(self,
+// four fill functions), methods of its handle.
+template <typename E>
+void ElementGet(E& element, LuaTable self, const LuaValue& key, LuaFunction simple, LuaFunction array,
+                LuaFunction table, LuaFunction object) {
+    LuaFill fill(std::move(self), std::move(simple), std::move(array), std::move(table), std::move(object));
+    std::string text;
+    LuaCfgUtils::ElementGetConfigure(element, KeyOf(key, text), fill);
+}
+
+template <typename E>
+void ElementDump(E& element, LuaTable self, LuaFunction simple, LuaFunction array, LuaFunction table,
+                 LuaFunction object) {
+    LuaFill fill(std::move(self), std::move(simple), std::move(array), std::move(table), std::move(object));
+    LuaCfgUtils::ElementDumpConfigure(element, fill);
+}
+
+template <typename E>
+Engine::Lua::Class<E>& WithElementMethods(Engine::Lua::Class<E>& cls) {
+    return cls.Method("luaGetConfigure", &ElementGet<E>, kGetNames).Method("luaDumpConfigure", &ElementDump<E>, kDumpNames);
+}
+
+// Dictionaries and the manager hand their records (configurations) to the table fill function only.
+template <typename Owner, typename Get>
+void WithTableGet(Engine::Lua::Class<Owner>& cls, Get get) {
+    cls.Method("luaGetConfigure",
+               [get](Owner& owner, LuaTable self, const LuaValue& key, LuaFunction table) {
+                   LuaFill fill(std::move(self), {}, {}, std::move(table), {});
+                   std::string text;
+                   get(owner, KeyOf(key, text), fill);
+               },
+               Engine::Lua::Names{"self", "key", "__fillConfigureTableMemeber"});
+}
+
 }  // namespace
 
 void RegisterLuaClasses() {
     static const bool registered = [] {
         namespace Lua = Engine::Lua;
         Lua::Class<ICfgElement>("GameFramework.ConfigureSystem.ICfgElement");
-        Lua::Class<ICfgDictionary>("GameFramework.ConfigureSystem.ICfgDictionary")
-            .Base<ICfgElement>()
+        Lua::Class<ICfgDictionary> dictionary("GameFramework.ConfigureSystem.ICfgDictionary");
+        dictionary.Base<ICfgElement>()
             .Property("mKeyType", [](const ICfgDictionary& d) { return static_cast<int32_t>(d.mKeyType()); })
-            .Property("Count", [](const ICfgDictionary& d) { return d.Count(); });
-        Lua::Class<ICfgTable>("GameFramework.ConfigureSystem.ICfgTable").Base<ICfgElement>();
-        Lua::Class<ICfgObject>("GameFramework.ConfigureSystem.ICfgObject").Base<ICfgElement>();
-        Lua::Class<ICfgArray>("GameFramework.ConfigureSystem.ICfgArray")
-            .Base<ICfgElement>()
-            .Property("MemberType", [](const ICfgArray& a) { return static_cast<int32_t>(a.MemberType()); })
-            .Property("Length", [](const ICfgArray& a) { return a.Length(); });
-        Lua::Class<ConfigureManager>("GameFramework.ConfigureSystem.ConfigureManager")
-            .StaticProperty("Instance", [] { return &ConfigureManager::Instance(); })
-            .Method("Init", &ConfigureManager::Init);
+            .Property("Count", [](const ICfgDictionary& d) { return d.Count(); })
+            .Method("luaDumpConfigure", &ElementDump<ICfgDictionary>, kDumpNames);
+        WithTableGet(dictionary, [](ICfgDictionary& d, const CfgKey& key, ICfgFill& fill) { d.luaGetConfigure(key, fill); });
+        Lua::Class<ICfgTable> table("GameFramework.ConfigureSystem.ICfgTable");
+        WithElementMethods(table.Base<ICfgElement>());
+        Lua::Class<ICfgObject> object("GameFramework.ConfigureSystem.ICfgObject");
+        WithElementMethods(object.Base<ICfgElement>());
+        Lua::Class<ICfgArray> array("GameFramework.ConfigureSystem.ICfgArray");
+        WithElementMethods(array.Base<ICfgElement>()
+                               .Property("MemberType", [](const ICfgArray& a) { return static_cast<int32_t>(a.MemberType()); })
+                               .Property("Length", [](const ICfgArray& a) { return a.Length(); }));
+        Lua::Class<ConfigureManager> manager("GameFramework.ConfigureSystem.ConfigureManager");
+        manager.StaticProperty("Instance", [] { return &ConfigureManager::Instance(); }).Method("Init", &ConfigureManager::Init);
+        WithTableGet(manager, [](ConfigureManager& m, const CfgKey& key, ICfgFill& fill) {
+            m.luaGetConfigure(LuaCfgUtils::KeyText(key), fill);
+        });
         Lua::Class<LuaCfgUtils>("GameFramework.ConfigureSystem.LuaCfgUtils")
             .Static("configureRoot", [] { return &LuaCfgUtils::configureRoot(); })
             .Static("luaGetConfigure", &LuaGet,

@@ -40,16 +40,7 @@ void LuaCfgUtils::luaGetConfigure(const CfgTarget& _data, const CfgKey& key, ICf
     }
     const auto* element = std::get_if<std::shared_ptr<ICfgElement>>(&_data);
     if (!element || !*element) Impossible();
-    if (auto* dictionary = dynamic_cast<ICfgDictionary*>(element->get())) {
-        dictionary->luaGetConfigure(key, fill);
-    } else if (auto* members = dynamic_cast<ICfgMemberTable*>(element->get())) {
-        const std::string text = KeyText(key);
-        members->luaGetConfigure(text, fill);
-    } else if (auto* array = dynamic_cast<ICfgArray*>(element->get())) {
-        array->luaGetConfigure(ArrayKey(key), fill);
-    } else {
-        Impossible();
-    }
+    ElementGetConfigure(**element, key, fill);
 }
 
 void LuaCfgUtils::luaDumpConfigure(const CfgTarget& _data, ICfgFill& fill) {
@@ -57,11 +48,22 @@ void LuaCfgUtils::luaDumpConfigure(const CfgTarget& _data, ICfgFill& fill) {
         throw Engine::NotSupportedError("ConfigureManager not support Dump!");
     const auto* element = std::get_if<std::shared_ptr<ICfgElement>>(&_data);
     if (!element || !*element) Impossible();
-    if (auto* dictionary = dynamic_cast<ICfgDictionary*>(element->get())) dictionary->luaDumpConfigure(fill);
-    else if (auto* members = dynamic_cast<ICfgMemberTable*>(element->get())) members->luaDumpConfigure(fill);
-    else if (auto* array = dynamic_cast<ICfgArray*>(element->get())) array->luaDumpConfigure(fill);
-    else Impossible();
+    ElementDumpConfigure(**element, fill);
     fill.MarkDumped();
+}
+
+void LuaCfgUtils::ElementGetConfigure(ICfgElement& element, const CfgKey& key, ICfgFill& fill) {
+    if (auto* dictionary = dynamic_cast<ICfgDictionary*>(&element)) dictionary->luaGetConfigure(key, fill);
+    else if (auto* members = dynamic_cast<ICfgMemberTable*>(&element)) members->luaGetConfigure(KeyText(key), fill);
+    else if (auto* array = dynamic_cast<ICfgArray*>(&element)) array->luaGetConfigure(ArrayKey(key), fill);
+    else Impossible();
+}
+
+void LuaCfgUtils::ElementDumpConfigure(ICfgElement& element, ICfgFill& fill) {
+    if (auto* dictionary = dynamic_cast<ICfgDictionary*>(&element)) dictionary->luaDumpConfigure(fill);
+    else if (auto* members = dynamic_cast<ICfgMemberTable*>(&element)) members->luaDumpConfigure(fill);
+    else if (auto* array = dynamic_cast<ICfgArray*>(&element)) array->luaDumpConfigure(fill);
+    else Impossible();
 }
 
 }  // namespace GameFramework::ConfigureSystem

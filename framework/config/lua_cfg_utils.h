@@ -20,6 +20,11 @@ public:
     // The manager fails with "ConfigureManager not support Dump!". A successful dump ends with
     // fill.MarkDumped().
     static void luaDumpConfigure(const CfgTarget& _data, ICfgFill& fill);
+    // What a configuration element's own luaGetConfigure / luaDumpConfigure do, the methods on
+    // its Lua handle: the key converted as above, no "__isDumped" mark. "Some Impossible Error"
+    // for an element of another kind.
+    static void ElementGetConfigure(ICfgElement& element, const CfgKey& key, ICfgFill& fill);
+    static void ElementDumpConfigure(ICfgElement& element, ICfgFill& fill);
     // A key as a table member name: text as it is, numbers as Lua writes them (7, 7.5, 7.0).
     static std::string KeyText(const CfgKey& key);
 };

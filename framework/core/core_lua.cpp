@@ -1,5 +1,6 @@
 #include "framework/core/core_lua.h"
 
+#include "engine/audio/audio_lua.h"
 #include "engine/bundle/bundle_lua.h"
 #include "engine/lua/lua.h"
 #include "framework/core/game_api.h"
@@ -17,6 +18,7 @@ void RegisterCoreLuaClasses() {
     static const bool done = [] {
         using namespace Engine::Lua;
         BindAssets();
+        BindAudio();  // clips reach load callbacks
         struct GameAPIStatics {};
         Class<GameAPIStatics>("GameFramework.GameAPI")
             .Static("InstantiateAsync",

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/bundle/asset.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"

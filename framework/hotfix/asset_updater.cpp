@@ -14,6 +14,7 @@
 #include "framework/hotfix/asset_updater_config.h"
 #include "framework/hotfix/asset_utilities.h"
 #include "framework/hotfix/download_queue.h"
+#include "framework/hotfix/installed_update.h"
 #include "framework/hotfix/patch_source.h"
 
 namespace Game::Hotfix {
@@ -62,28 +63,9 @@ void AssetUpdater::Fail(std::string_view logPrefix, const std::string& text) {
 
 void AssetUpdater::CheckVersionFile() { StartRoutine(CheckVersionRoutine()); }
 
-// After a store upgrade the package may carry newer resources than the update folder's patch,
-// whose bundles would still be preferred by the bundle loader: drop that patch and its record.
-void AssetUpdater::ClearStaleUpdate() {
-    const auto local = AssetUpdaterConfig::ReadVersionData(AssetUpdaterConfig::GetLocalResVersionPath());
-    const auto packaged = AssetUpdaterConfig::ReadVersionData(AssetUpdaterConfig::GetPackagedResVersionPath());
-    bool stale = false;
-    try {
-        stale = AssetUtilities::CompareResVersion(local, packaged);
-    } catch (const Engine::FormatError&) {
-        stale = true;  // an unreadable local version cannot vouch for the update folder
-    }
-    if (!stale) return;
-    const auto saveDir = AssetUtilities::GetSaveDir();
-    std::error_code ec;
-    if (!fs::exists(saveDir, ec) && !fs::exists(AssetUpdaterConfig::GetLocalResVersionPath(), ec)) return;
-    Debug::Log("HotFix::Clear update folder older than the packaged resources: " + saveDir);
-    try {
-        AssetUtilities::DeleteDirectory(saveDir);
-        fs::remove(AssetUpdaterConfig::GetLocalResVersionPath());
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("HotFix::Cannot clear the update folder: ") + e.what());
-    }
+bool AssetUpdater::IsSelected(const FileMD5Info& file) const {
+    return (AssetUtilities::IsResVersion(file.version) && AssetUtilities::CompareResVersion(m_CurrResVersion, file.version)) ||
+           m_RefetchFiles.contains(file.name);
 }
 
 Engine::Routine AssetUpdater::FetchRecord(std::string url, RecordFetch& out) {
@@ -122,8 +104,12 @@ Engine::Routine AssetUpdater::FetchRecord(std::string url, RecordFetch& out) {
 }
 
 Engine::Routine AssetUpdater::CheckVersionRoutine() {
-    ClearStaleUpdate();
+    ReconcileInstalledUpdate();
     m_CurrResVersion = AssetUpdaterConfig::GetResVersion();
+    // Installed files dropped as damaged or missing are fetched again, even for the same version.
+    m_RefetchFiles.clear();
+    if (auto record = ReadInstallRecord(); record && record->version == m_CurrResVersion)
+        m_RefetchFiles.insert(record->refetch.begin(), record->refetch.end());
 
     // Patches carry Lua code: never take them over plain http from another machine.
     if (!IsAllowedPatchUrl(m_ResURL)) {
@@ -175,7 +161,13 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
         Fail("Failed to load the version file. Error: ", "invalid resource version \"" + newest + "\"");
         co_return;
     }
-    if (newest == m_CurrResVersion || AssetUtilities::CompareResVersion(newest, m_CurrResVersion)) {
+    if (AssetUtilities::CompareResVersion(newest, m_CurrResVersion)) {
+        Debug::LogWarning(fmt::format("HotFix::The server's newest resource version {0} is older than the installed {1}", newest,
+                                      m_CurrResVersion));
+        OnUpdate(UpdateEvent::NoUpdate);
+        co_return;
+    }
+    if (newest == m_CurrResVersion && m_RefetchFiles.empty()) {
         OnUpdate(UpdateEvent::NoUpdate);
         co_return;
     }
@@ -191,8 +183,16 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
         Fail("Web request error: ", files.error);
         co_return;
     }
+    // A refused file list is not replaced by an older one: the check ends with the "not found" error.
+    m_VersionFiles.reset();
     try {
-        m_VersionFiles = ParseVersionFiles(files.text);
+        auto parsed = ParseVersionFiles(files.text);
+        // Signed trees must say what the file is for, so a signed file of another version, platform
+        // or application cannot be replayed here.
+        const auto mismatch = CheckVersionFilesFor(parsed, m_Platform, m_PlatformAppVersion->version, newest,
+                                                   !AssetUpdaterConfig::Settings().publicKeyPem.empty());
+        if (!mismatch.empty()) throw Engine::FormatError(mismatch);
+        m_VersionFiles = std::move(parsed);
     } catch (const Engine::FormatError& e) {
         Fail("The res version file parse error: ", e.what());
     }
@@ -200,8 +200,7 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
     if (m_VersionFiles && !m_VersionFiles->fileList.empty()) {
         int64_t total = 0;
         for (const auto& file : m_VersionFiles->fileList)
-            if (AssetUtilities::IsResVersion(file.version) && AssetUtilities::CompareResVersion(m_CurrResVersion, file.version))
-                total += file.size;
+            if (IsSelected(file)) total += file.size;
         OnUpdate(UpdateEvent::NewResVersion, static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX)));
     } else {
         OnUpdate(UpdateEvent::Error, fmt::format("The res version file was not found, app version: {0}, res version: {1}",
@@ -210,13 +209,14 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
 }
 
 void AssetUpdater::UpdateResFiles() {
+    if (!m_VersionFiles) {
+        // Without a checked file list, installing would record a version none of whose files came.
+        Fail("HotFix::Update not installed: no resource update was offered");
+        return;
+    }
     std::vector<FileMD5Info> selected;
-    if (m_VersionFiles)
-        for (const auto& file : m_VersionFiles->fileList)
-            // A malformed version is taken as new: the file is then refused below, with an Error,
-            // instead of silently skipped.
-            if (!AssetUtilities::IsResVersion(file.version) || AssetUtilities::CompareResVersion(m_CurrResVersion, file.version))
-                selected.push_back(file);
+    for (const auto& file : m_VersionFiles->fileList)
+        if (IsSelected(file)) selected.push_back(file);
     Debug::Log("Update res size: " + std::to_string(selected.size()));
     StartRoutine(DownloadRoutine(std::move(selected)));
 }
@@ -236,19 +236,12 @@ bool AssetUpdater::SaveDownloadedFile(const FileMD5Info& file, std::span<const s
     }
 }
 
-// Moves the verified files into the update folder and writes the record last, so the record
-// never names a version whose files are not all in place.
-bool AssetUpdater::Install() {
+// Every selected file is downloaded and verified: stage them and switch to the new version in one
+// step (see installed_update.h).
+bool AssetUpdater::Install(const std::vector<FileMD5Info>& files) {
     try {
-        fs::create_directories(m_DownloadSaveDir);
-        if (fs::is_directory(m_DownloadTempDir)) {
-            for (const auto& from : AssetUtilities::GetFiles(m_DownloadTempDir)) {
-                const auto to = fs::path(m_DownloadSaveDir) / fs::relative(from, m_DownloadTempDir);
-                fs::create_directories(to.parent_path());
-                Engine::Files::ReplaceFileAtomic(from, to);
-            }
-        }
-        AssetUpdaterConfig::WriteResVersion(m_DownloadSaveDir, m_PlatformResVersion);
+        if (!m_VersionFiles) throw Engine::InvalidOperationError("the file list was dropped by a check during the download");
+        InstallUpdate({m_PlatformResVersion, m_CurrAppVersion, m_VersionFiles->fileList, files, m_DownloadTempDir});
         AssetUtilities::DeleteDirectory(m_DownloadTempDir);
         return true;
     } catch (const std::exception& e) {
@@ -321,7 +314,7 @@ Engine::Routine AssetUpdater::DownloadRoutine(std::vector<FileMD5Info> files) {
         Fail(fmt::format("HotFix::Update not installed: {0} of {1} files failed to download or verify", failed, files.size()));
         co_return;
     }
-    if (!Install()) co_return;
+    if (!Install(files)) co_return;
     OnUpdate(UpdateEvent::DownloadComplete);
 }
 

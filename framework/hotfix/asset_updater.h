@@ -4,6 +4,7 @@
 // verifies and installs them. Every outcome is reported through OnStateUpdate.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,14 +56,16 @@ private:
     Engine::Routine DownloadRoutine(std::vector<FileMD5Info> files);
     // One record, with its signature when a public key is configured.
     Engine::Routine FetchRecord(std::string url, RecordFetch& out);
-    void ClearStaleUpdate();
+    // Newer than the installed version, or an installed file to fetch again.
+    bool IsSelected(const FileMD5Info& file) const;
     bool SaveDownloadedFile(const FileMD5Info& file, std::span<const std::uint8_t> bytes);
-    bool Install();
+    bool Install(const std::vector<FileMD5Info>& files);
     // Logs the error line (prefix + text) and raises Error with the text.
     void Fail(std::string_view logPrefix, const std::string& text);
     void Fail(const std::string& text) { Fail({}, text); }
 
     std::string m_ResURL;
+    std::set<std::string> m_RefetchFiles;
 };
 
 }  // namespace Game::Hotfix

@@ -1,8 +1,8 @@
 #include "framework/hotfix/asset_utilities.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
+#include <optional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/crypto/digest.h"
+#include "engine/files/no_follow.h"
 #include "engine/files/relative_path.h"
 #include "engine/platform/platform.h"
 #include "framework/hotfix/asset_updater_config.h"
@@ -19,36 +20,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-long long ParsePart(std::string_view part, std::string_view whole) {
+// Each side of the dot is a decimal integer of at most 32 bits (as the records' producers read
+// it); anything longer is refused here, so no comparison ever overflows.
+constexpr std::size_t kMaxDigits = 10;
+constexpr long long kMaxPart = 2147483647;
+
+std::optional<long long> ParsePart(std::string_view part) {
+    if (part.empty() || part.size() > kMaxDigits) return std::nullopt;
     long long value = 0;
-    auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || error != std::errc() || end != part.data() + part.size())
-        throw Engine::FormatError("Invalid resource version: \"" + std::string(whole) + "\"");
+    for (char c : part) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxPart) return std::nullopt;
     return value;
 }
 
-std::pair<long long, long long> SplitVersion(std::string_view version) {
+std::optional<std::pair<long long, long long>> SplitVersion(std::string_view version) {
     const auto dot = version.find('.');
-    if (dot == std::string_view::npos) throw Engine::FormatError("Invalid resource version: \"" + std::string(version) + "\"");
-    return {ParsePart(version.substr(0, dot), version), ParsePart(version.substr(dot + 1), version)};
+    if (dot == std::string_view::npos) return std::nullopt;
+    auto major = ParsePart(version.substr(0, dot)), minor = ParsePart(version.substr(dot + 1));
+    if (!major || !minor) return std::nullopt;
+    return std::pair{*major, *minor};
+}
+
+std::pair<long long, long long> SplitOrThrow(std::string_view version) {
+    auto parts = SplitVersion(version);
+    if (!parts) throw Engine::FormatError("Invalid resource version: \"" + std::string(version) + "\"");
+    return *parts;
 }
 
 }  // namespace
 
 bool AssetUtilities::CompareResVersion(std::string_view version1, std::string_view version2) {
-    const auto [major1, minor1] = SplitVersion(version1);
-    const auto [major2, minor2] = SplitVersion(version2);
+    const auto [major1, minor1] = SplitOrThrow(version1);
+    const auto [major2, minor2] = SplitOrThrow(version2);
     if (major1 != major2) return major1 < major2;
     return minor1 < minor2;
 }
 
-bool AssetUtilities::IsResVersion(std::string_view version) {
-    const auto dot = version.find('.');
-    if (dot == 0 || dot == std::string_view::npos || dot + 1 == version.size()) return false;
-    for (std::size_t i = 0; i < version.size(); ++i)
-        if (i != dot && (version[i] < '0' || version[i] > '9')) return false;
-    return version.size() <= 24;
-}
+bool AssetUtilities::IsResVersion(std::string_view version) { return SplitVersion(version).has_value(); }
 
 std::string AssetUtilities::GetVersionFilePath(int platform, std::string_view appVersion, std::string_view resVersion) {
     return fmt::format("{0}/{1}/{2}", GetPlatformFolder(platform), appVersion, resVersion);
@@ -78,14 +89,21 @@ std::string AssetUtilities::GetSaveTempDir() {
 
 bool AssetUtilities::IsSafeRelativeName(std::string_view name) { return Engine::Files::IsSafeRelativePath(name); }
 
+// A link in place of the folder is removed as a link: what it points to is not ours to empty.
 void AssetUtilities::DeleteDirectory(const fs::path& dir) {
-    if (!fs::is_directory(dir)) return;
+    std::error_code ec;
+    const auto type = fs::symlink_status(dir, ec).type();
+    if (type == fs::file_type::symlink) {
+        fs::remove(dir);
+        return;
+    }
+    if (type != fs::file_type::directory) return;
     EmptyDirectory(dir);
     fs::remove(dir);
 }
 
 void AssetUtilities::EmptyDirectory(const fs::path& dir) {
-    if (!fs::is_directory(dir)) return;
+    if (!Engine::Files::IsPlainFolder(dir)) return;
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.is_directory() && !entry.is_symlink())
@@ -93,7 +111,7 @@ void AssetUtilities::EmptyDirectory(const fs::path& dir) {
         else
             fs::remove(entry.path());
     }
-    for (const auto& folder : folders) fs::remove_all(folder);
+    for (const auto& folder : folders) Engine::Files::RemoveTreeNoFollow(folder);
 }
 
 void AssetUtilities::CopyFiles(const fs::path& sourcePath, const fs::path& destPath) {

@@ -14,6 +14,8 @@ public:
     // True when version1 is older than version2 ("yyMMdd.HHmm", each side a decimal integer).
     // A malformed version throws Engine::FormatError.
     static bool CompareResVersion(std::string_view version1, std::string_view version2);
+    // Two decimal integers of 0 to 2147483647 joined by a dot; the records are refused at parse
+    // time for anything else.
     static bool IsResVersion(std::string_view version);
     static std::string GetVersionFilePath(int platform, std::string_view appVersion, std::string_view resVersion);
     // "Android" for 11, "iOS" for 8, empty for other codes.
@@ -27,6 +29,7 @@ public:
     // (Engine::Files::IsSafeRelativePath).
     static bool IsSafeRelativeName(std::string_view name);
 
+    // Neither follows symbolic links: a linked folder is removed as a link, never emptied.
     static void DeleteDirectory(const std::filesystem::path& dir);
     static void EmptyDirectory(const std::filesystem::path& dir);
     static void CopyFiles(const std::filesystem::path& sourcePath, const std::filesystem::path& destPath);

@@ -84,9 +84,11 @@ std::optional<int64_t> IntegerName(const std::string& name) {
 
 SaveValue Decode(const Json& json);
 
+// Nulls are holes: the keys stay unset, the length counts them.
 void FillSequence(SaveTable& table, const Json& array) {
     int64_t i = 1;
     for (const Json& element : array) table.Set(SaveKey(i++), Decode(element));
+    table.SetLength(static_cast<int64_t>(array.size()));
 }
 
 SaveValue Decode(const Json& json) {

@@ -1,5 +1,7 @@
 #include "framework/storage/save_table.h"
 
+#include <algorithm>
+
 namespace GameFramework::StoreableSystem {
 
 namespace {
@@ -46,7 +48,7 @@ const SaveValue& SaveTable::Get(const SaveKey& key) const {
 int64_t SaveTable::Length() const {
     int64_t n = 0;
     while (m_index.count(SaveKey(n + 1))) ++n;
-    return n;
+    return std::max(n, m_length);
 }
 
 }  // namespace GameFramework::StoreableSystem

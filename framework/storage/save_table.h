@@ -44,8 +44,10 @@ public:
     void Set(SaveKey key, SaveValue value);
     // Nil when absent.
     const SaveValue& Get(const SaveKey& key) const;
-    // The length of the sequence part: n where keys 1..n are set and n + 1 is not.
+    // The length of the sequence part: n where keys 1..n are set and n + 1 is not, or the length
+    // set for a sequence with holes when that is longer (Lua's # of {1, nil, 3} is 3).
     int64_t Length() const;
+    void SetLength(int64_t length) { m_length = length; }
     const std::vector<std::pair<SaveKey, SaveValue>>& Entries() const { return m_entries; }
 
 private:
@@ -54,6 +56,7 @@ private:
     };
     std::vector<std::pair<SaveKey, SaveValue>> m_entries;
     std::unordered_map<SaveKey, std::size_t, KeyHash> m_index;
+    int64_t m_length = 0;
 };
 
 }  // namespace GameFramework::StoreableSystem

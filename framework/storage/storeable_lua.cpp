@@ -1,5 +1,6 @@
 #include "framework/storage/storeable_lua.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "framework/lua/lua_manager.h"
@@ -24,6 +25,7 @@ public:
             if (value.Type() == LUA_TFUNCTION) return;
             result->Set(std::move(*saveKey), Value(value));
         });
+        result->SetLength(table.Length());  // counts the holes of {1, nil, 3}
         m_open.erase(table.Identity());
         return result;
     }
@@ -69,7 +71,18 @@ LuaValue SaveValueToLua(const SaveValue& value, Engine::LuaEnv& env) {
             if constexpr (std::is_same_v<V, std::monostate>) {
                 return LuaValue();
             } else if constexpr (std::is_same_v<V, std::shared_ptr<SaveTable>>) {
-                LuaTable table = env.NewTable();
+                // Sized up front for the whole sequence and the other keys: no rehash then shrinks
+                // the sequence, so # counts its holes as the saved table did.
+                const int64_t length = v ? v->Length() : 0;
+                int64_t others = 0;
+                if (v)
+                    for (const auto& entry : v->Entries()) {
+                        const auto* index = std::get_if<int64_t>(&entry.first);
+                        others += !index || *index < 1 || *index > length;
+                    }
+                constexpr int64_t kMostReserved = 1 << 24;  // a hint; a larger table grows as it fills
+                LuaTable table = env.NewTable(static_cast<int>(std::min(length, kMostReserved)),
+                                              static_cast<int>(std::min(others, kMostReserved)));
                 if (v)
                     for (const auto& [key, item] : v->Entries()) {
                         LuaValue converted = SaveValueToLua(item, env);
@@ -128,7 +141,14 @@ void RegisterLuaClasses() {
                         if (!table) return LuaValue();
                         return SaveValueToLua(SaveValue(table), RequireEnvironment());
                     },
-                    Engine::Lua::Names{"key"});
+                    Engine::Lua::Names{"key"})
+            .Method("LoadJson",
+                    [](M& m, Key key, const std::string& typeName) -> LuaValue {
+                        auto record = m.LoadRecordJson(key, typeName);
+                        if (!record) return LuaValue();
+                        return SaveValueToLua(LuaConverter::Read(*record), RequireEnvironment());
+                    },
+                    Engine::Lua::Names{"key", "typeName"});
         return true;
     }();
     (void)registered;

@@ -75,13 +75,19 @@ std::shared_ptr<SaveTable> StoreableManager::LoadJson(const Key& key) {
 std::any StoreableManager::LoadJson(const Key& key, const std::string& typeName) {
     auto text = LoadText(key);
     if (!text) return {};
-    auto reader = RecordReaders().find(typeName);
-    if (reader == RecordReaders().end()) throw Engine::ArgumentError("Unknown save record type: " + typeName);
+    auto type = RecordTypes().find(typeName);
+    if (type == RecordTypes().end()) throw Engine::ArgumentError("Unknown save record type: " + typeName);
     try {
-        return reader->second(*text);
+        return type->second.read(*text);
     } catch (const nlohmann::json::exception& e) {
         throw Engine::FormatError("Save file " + GetSavePath(key).string() + " cannot be read: " + e.what());
     }
+}
+
+std::optional<std::string> StoreableManager::LoadRecordJson(const Key& key, const std::string& typeName) {
+    std::any record = LoadJson(key, typeName);
+    if (!record.has_value()) return std::nullopt;
+    return RecordTypes().at(typeName).write(record);
 }
 
 void StoreableManager::SaveText(const Key& key, const std::string& text) {
@@ -122,9 +128,9 @@ void StoreableManager::ReportUnhandled(const std::exception& e) {
     Engine::Debug::LogError(fmt::format("{} in SaveJsonAsync: {}", Engine::ErrorTypeName(e), e.what()));
 }
 
-std::map<std::string, std::function<std::any(const std::string&)>>& StoreableManager::RecordReaders() {
-    static std::map<std::string, std::function<std::any(const std::string&)>> readers;
-    return readers;
+std::map<std::string, StoreableManager::RecordType>& StoreableManager::RecordTypes() {
+    static std::map<std::string, RecordType> types;
+    return types;
 }
 
 }  // namespace GameFramework::StoreableSystem

@@ -73,15 +73,19 @@ public:
         }
     }
 
-    // Record types that scripts load by name.
+    // Record types loaded by name (LoadJson(key, typeName), also from scripts).
     template <typename T>
     static void RegisterRecordType(const std::string& typeName) {
-        RecordReaders()[typeName] = [](const std::string& text) -> std::any {
-            return nlohmann::json::parse(text).get<T>();
+        RecordTypes()[typeName] = {
+            [](const std::string& text) -> std::any { return nlohmann::json::parse(text).get<T>(); },
+            [](const std::any& record) { return nlohmann::json(std::any_cast<const T&>(record)).dump(); },
         };
     }
     // Empty when there is no file; ArgumentError for an unknown type name (when the file exists).
     std::any LoadJson(const Key& key, const std::string& typeName);
+    // The same load, the record then written back as its type writes it: what a script gets
+    // from LoadJson(key, typeName), as a table of the record's members. Nullopt when no file.
+    std::optional<std::string> LoadRecordJson(const Key& key, const std::string& typeName);
 
     // How a background save's failure surfaces: an error log line with the failure's type name.
     static void ReportUnhandled(const std::exception& e);
@@ -99,7 +103,11 @@ private:
     void SaveText(const Key& key, const std::string& text);
     void SaveTextAsync(const Key& key, std::string text);
     std::optional<std::string> LoadText(const Key& key);
-    static std::map<std::string, std::function<std::any(const std::string&)>>& RecordReaders();
+    struct RecordType {
+        std::function<std::any(const std::string&)> read;
+        std::function<std::string(const std::any&)> write;
+    };
+    static std::map<std::string, RecordType>& RecordTypes();
 };
 
 }  // namespace GameFramework::StoreableSystem

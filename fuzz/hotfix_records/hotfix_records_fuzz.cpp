@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Engine::FormatError&) {
     }
     try {
-        for (const auto& file : ParseVersionFiles(text).fileList) {
+        const auto files = ParseVersionFiles(text);
+        CheckVersionFilesFor(files, 11, "1.0.0", "220413.1141", true);
+        for (const auto& file : files.fileList) {
             AssetUtilities::IsSafeRelativeName(file.name);
             Exercise(file.version);
         }

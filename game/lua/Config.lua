@@ -29,4 +29,13 @@ function Config.Record(name, key)
     return records[key] and dumpDeep(records[key]) or nil
 end
 
+-- One member of one record, through the handles' own methods.
+function Config.Member(name, key, member)
+    local records, out = {}, {}
+    Config.Get(name):luaGetConfigure(records, key, handle)
+    if records[key] == nil then return nil end
+    records[key]:luaGetConfigure(out, member, simple, handle, handle, handle)
+    return out[member]
+end
+
 return Config

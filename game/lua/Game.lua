@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Sound = require("Sound")
 require("UIConfig")
 require("ModelConfig")
 require("UIPlaythrough")
@@ -18,16 +19,23 @@ function Game.Start()
     local sword = Config.Record("Item", 1)
     Log(string.format("Sample game: item 1 is %s, price %.1f, tags %s, size %dx%d, attack %d",
         sword.name, sword.price, table.concat(sword.tags, "+"), sword.size.w, sword.size.h, sword.effect.attack))
+    Log(string.format("Sample game: item 2 costs %.1f", Config.Member("Item", 2, "price")))
 
     local data = DataMgr.Load()
     data.plays = data.plays + 1
     table.insert(data.inventory, sword.name)
     Log(string.format("Sample game: play number %d, inventory of %d", data.plays, #data.inventory))
+    -- A belt with an empty middle slot: the save keeps the hole and the length.
+    data.belt = data.belt or { sword.name, nil, "Apple" }
+    Log(string.format("Sample game: belt of %d slots, slot 2 %s", #data.belt, data.belt[2] or "empty"))
 
     Story.Play()
+    Sound.Start()
 
     UIPlaythrough.Start(function()
         DataMgr.Save(true)
+        Sound.Click()
+        Sound.Report()
         Log("Sample game: scripted play-through finished")
         CS.Engine.Application.Quit()
     end)

@@ -22,6 +22,9 @@ import time
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this each response waits for the
+    # client's delayed acknowledgement (tens of milliseconds).
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):
         pass

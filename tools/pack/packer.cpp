@@ -7,8 +7,9 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/bundle/asset.h"
 #include "engine/bundle/bundle_writer.h"
 #include "engine/core/errors.h"
@@ -172,7 +173,20 @@ void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, st
     } else if (EndsWith(fileName, ".shader")) {
         add(rel.stem().string(), Engine::TypeTag("SHDR"), std::move(bytes), true);
     } else if (EndsWith(fileName, ".wav") || EndsWith(fileName, ".ogg") || EndsWith(fileName, ".mp3")) {
+        // The game would refuse it at run time: say so now.
+        try {
+            Engine::DecodeAudio(fileName, bytes);
+        } catch (const Engine::Exception& e) {
+            throw PackError(full.string(), std::string("is not audio the engine plays: ") + e.what());
+        }
         add(rel.stem().string(), Engine::AudioClip::kTypeTag, std::move(bytes), EndsWith(fileName, ".wav"));
+    } else if (EndsWith(fileName, ".mixer.json")) {
+        try {
+            Engine::AudioMixer::FromJson(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const Engine::Exception& e) {
+            throw PackError(full.string(), e.what());
+        }
+        add(Stem(fileName, ".mixer.json"), Engine::AudioMixer::kTypeTag, bytes, true);
     } else if (EndsWith(fileName, ".ttf") || EndsWith(fileName, ".otf") || EndsWith(fileName, ".ttc")) {
         add(rel.stem().string(), Engine::Font::kTypeTag, std::move(bytes), true);
     } else {
@@ -186,20 +200,9 @@ void CheckBundleName(const std::string& name, const fs::path& source) {
     if (name == "gameres") throw PackError(source.string(), "the bundle name \"gameres\" belongs to the manifest");
 }
 
-std::array<uint8_t, 32> Sha256(const std::vector<uint8_t>& bytes) {
-    std::array<uint8_t, 32> out{};
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), out.data(), &n, EVP_sha256(), nullptr);
-    return out;
-}
-
 std::vector<uint8_t> ShellFile(const std::string& name, const std::vector<uint8_t>& engineBundle) {
     if (engineBundle.size() > 0xFFFFFFFFull) throw PackError(name, "bundle is larger than 4 GiB");
-    AssetBundleShellHeader header;
-    header.mAssetBundleName = name;
-    header.mSHAHash = Sha256(engineBundle);
-    header.mAssetBundleContextSize = static_cast<uint32_t>(engineBundle.size());
-    const auto raw = header.Encode();
+    const auto raw = AssetBundleShellHeader::For(name, engineBundle).Encode();
     std::vector<uint8_t> file(raw.size() + engineBundle.size());
     std::memcpy(file.data(), raw.data(), raw.size());
     if (!engineBundle.empty()) std::memcpy(file.data() + raw.size(), engineBundle.data(), engineBundle.size());

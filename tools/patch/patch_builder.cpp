@@ -83,6 +83,10 @@ PatchSummary BuildPatch(const PatchOptions& options, const std::function<void(in
     const fs::path versionFolder =
         options.tree / AssetUtilities::GetVersionFilePath(options.platform, options.appVersion, options.resVersion);
     VersionFiles files;
+    // What the file is for, inside its signed bytes.
+    files.platform = options.platform;
+    files.appVersion = options.appVersion;
+    files.resVersion = options.resVersion;
     PatchSummary summary;
     long long total = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -181,6 +181,39 @@ with zipfile.ZipFile(sys.argv[1] + '/good.apk', 'w') as z:
     EXPECT_TRUE(AndroidAssetHelper::FileExists("a.txt"));
 }
 
+// Names outside ASCII fold by the Unicode upper-case mapping, whatever the locale, and "?" takes
+// one character, not one byte.
+TEST(PackageUnicodeTest, CaseAndWildcardsByCharacter) {
+    TempDir dir;
+    ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
+import sys, zipfile
+def package(name, *entries):
+    with zipfile.ZipFile(sys.argv[1] + '/' + name, 'w') as z:
+        for entry in entries:
+            z.writestr(entry, entry.encode('utf-8'))
+package('app.apk', 'assets/Écran/Été.abws', 'assets/Écran/ui.abws', 'assets/straße.txt', 'assets/日本.txt',
+        'assets/ΣΊΣΥΦΟΣ.txt')
+package('dup.apk', 'assets/menü/a.txt', 'assets/MENÜ/A.txt')
+package('dup-greek.apk', 'assets/σ.txt', 'assets/ς.txt')
+)", VelmoraTest::Quoted(dir.Path().string())), 0);
+    EXPECT_EQ(InitializeError(dir / "dup.apk"), "InvalidOperationError: Paths duplicate! assets/MENÜ/A.txt");
+    EXPECT_EQ(InitializeError(dir / "dup-greek.apk"), "InvalidOperationError: Paths duplicate! assets/ς.txt");
+
+    AndroidAssetHelper::Initialize(dir / "app.apk");
+    const auto text = [](const std::string& path) {
+        const auto bytes = AndroidAssetHelper::ReadAllBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text("écran/ÉTÉ.abws"), "assets/Écran/Été.abws");
+    EXPECT_EQ(text("σίσυφος.TXT"), "assets/ΣΊΣΥΦΟΣ.txt");
+    EXPECT_FALSE(AndroidAssetHelper::FileExists("STRASSE.txt"));  // one character maps to one
+    EXPECT_TRUE(AndroidAssetHelper::FileExists("STRAßE.txt"));
+    EXPECT_EQ(AndroidAssetHelper::GetFiles("Écran", "?t?.abws"), (std::vector<std::string>{"Écran/Été.abws"}));
+    EXPECT_EQ(AndroidAssetHelper::GetFiles("Écran", "été.ABWS"), (std::vector<std::string>{"Écran/Été.abws"}));
+    EXPECT_EQ(AndroidAssetHelper::GetFiles("/", "??.txt"), (std::vector<std::string>{"日本.txt"}));
+    EXPECT_EQ(AndroidAssetHelper::GetFiles("/", "S?????.*"), (std::vector<std::string>{"straße.txt"}));
+}
+
 TEST(PackageProducersTest, Zip64AndInfoZip) {
     TempDir dir;
     // More than 65535 entries forces the ZIP64 end records.

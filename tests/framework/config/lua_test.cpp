@@ -90,6 +90,49 @@ TEST_F(ConfigLua, DictionaryDumpKeysAreText) {
               "string:7 string:12");
 }
 
+// The handles' own methods: what LuaCfgUtils dispatches to, called on the handle itself (the
+// dump through a method does not mark "__isDumped"; LuaCfgUtils does).
+TEST_F(ConfigLua, HandlesHaveGetAndDumpMethods) {
+    EXPECT_EQ(Run(R"(
+        local root = CS.GameFramework.ConfigureSystem.ConfigureManager.Instance
+        local holder = {}
+        root:luaGetConfigure(holder, "Item", keep)
+        local items = holder.Item
+        local got = {}
+        items:luaGetConfigure(got, "7", keep)
+        items:luaGetConfigure(got, 99, keep)
+        assert(got[7] ~= nil and got[99] == nil)
+        local keys = {}
+        items:luaDumpConfigure({}, simple, keep, function(self, k, v) keys[#keys + 1] = k end, keep)
+
+        local sword = {}
+        got[7]:luaDumpConfigure(sword, simple, keep, keep, keep)
+        assert(sword.__isDumped == nil and sword.name == "sword" and math.type(sword.id) == "integer")
+        local one = {}
+        got[7]:luaGetConfigure(one, "speed", simple, keep, keep, keep)
+        got[7]:luaGetConfigure(one, "nope", simple, keep, keep, keep)
+        local tags = {}
+        sword.tags:luaDumpConfigure(tags, simple, keep, keep, keep)
+        sword.tags:luaGetConfigure(tags, 3, simple, keep, keep, keep)  -- past the end: nothing
+        local pos, extra = {}, {}
+        sword.pos:luaDumpConfigure(pos, simple, keep, keep, keep)
+        sword.extra:luaGetConfigure(extra, "q", simple, keep, keep, keep)
+        return string.format("%s|%s %s|%s,%s #%d|%s,%s|%d", table.concat(keys, " "), one.speed, tostring(one.nope),
+            tags[1], tags[2], #tags, pos.x, pos.y, extra.q)
+    )"),
+              "7 12|0.5 nil|a,b #2|1,2|9");
+    EXPECT_NE(ErrorOf(R"(
+        local holder = {}
+        CS.GameFramework.ConfigureSystem.ConfigureManager.Instance:luaGetConfigure(holder, "Item", keep)
+        local got = {}
+        holder.Item:luaGetConfigure(got, 7, keep)
+        local tags = {}
+        got[7]:luaGetConfigure(tags, "tags", simple, keep, keep, keep)
+        tags.tags:luaGetConfigure({}, 0, simple, keep, keep, keep)
+    )").find("ArgumentOutOfRange"),
+              std::string::npos);
+}
+
 TEST_F(ConfigLua, FailuresReachTheScript) {
     EXPECT_NE(ErrorOf("U.luaDumpConfigure(U.configureRoot(), {}, simple, keep, keep, keep)")
                   .find("ConfigureManager not support Dump!"),

@@ -67,20 +67,33 @@ TEST(CfgMeta, StringKeysAndObjectSelfDescription) {
 TEST(CfgMeta, Failures) {
     struct Case {
         const char* json;
-        const char* message;  // exact text, or empty for "some error with a clear message"
+        const char* type;
+        const char* message;
     };
     const Case cases[] = {
-        {R"({"KeyType":1,"MemberMeta":{"MemberMetas":[]}})", "The Key Of Dictionary Must String Or Int"},
-        {R"({"KeyType":3,"MemberMeta":{"MemberMetas":[{"Key":"d","MetaType":51}]}})", "SubMeta Must Not Dictionary"},
-        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":21,"MemberMetas":[{"MetaType":51}]}]}})",
+        {R"({"KeyType":1,"MemberMeta":{"MemberMetas":[]}})", "FormatError", "The Key Of Dictionary Must String Or Int"},
+        {R"({"KeyType":3,"MemberMeta":{"MemberMetas":[{"Key":"d","MetaType":51}]}})", "FormatError",
          "SubMeta Must Not Dictionary"},
-        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a"},{"Key":"a","MetaType":1}]}})",
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":21,"MemberMetas":[{"MetaType":51}]}]}})", "FormatError",
+         "SubMeta Must Not Dictionary"},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a"},{"Key":"a","MetaType":1}]}})", "ArgumentError",
          "Duplicate member \"a\" in configuration metadata"},
-        {R"({"MemberMeta":{"MemberMetas":[{"MetaType":1}]}})", ""},
-        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":31}]}})", ""},
-        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":21,"MemberMetas":[]}]}})", ""},
-        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":"x"}]}})", ""},
-        {R"({"KeyType":3})", ""},
+        {R"({"MemberMeta":{"MemberMetas":[{"MetaType":1}]}})", "ArgumentNullError",
+         "Configuration metadata: a member description has no \"Key\""},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"s","MetaType":31,"MemberMetas":[{"MetaType":1}]}]}})",
+         "ArgumentNullError", "Configuration metadata, member \"s\": a member description has no \"Key\""},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":31}]}})", "FormatError",
+         "Configuration metadata, member \"a\": \"MemberMetas\" is missing"},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":21,"MemberMetas":[]}]}})", "FormatError",
+         "Configuration metadata, member \"a\": the array description has an empty \"MemberMetas\""},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":21,"MemberMetas":{}}]}})", "FormatError",
+         "Configuration metadata, member \"a\": \"MemberMetas\" is not an array"},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":"x"}]}})", "FormatError",
+         "Cannot convert \"x\" to Int32 for \"MetaType\" of member \"a\""},
+        {R"({"MemberMeta":{"MemberMetas":[{"Key":"a","MetaType":4294967296}]}})", "ArgumentOutOfRangeError",
+         "Value 4294967296 is outside the range of Int32 for \"MetaType\" of member \"a\""},
+        {R"({"KeyType":3})", "FormatError", "Configuration metadata: \"MemberMeta\" is missing"},
+        {R"({"KeyType":"3x","MemberMeta":{"MemberMetas":[]}})", "FormatError", "Cannot convert \"3x\" to Int32 for \"KeyType\""},
     };
     for (const Case& c : cases) {
         Parsed p(c.json);
@@ -88,8 +101,8 @@ TEST(CfgMeta, Failures) {
             JsonTableCfgMetaHelper::GetDictionaryMetaFromJson(p.root);
             ADD_FAILURE() << "accepted " << c.json;
         } catch (const Engine::Exception& e) {
-            if (*c.message) EXPECT_STREQ(e.what(), c.message) << c.json;
-            else EXPECT_GT(std::string(e.what()).size(), 10u) << c.json;
+            EXPECT_STREQ(e.TypeName(), c.type) << c.json;
+            EXPECT_STREQ(e.what(), c.message) << c.json;
         }
     }
 }

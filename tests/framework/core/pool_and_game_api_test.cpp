@@ -1,5 +1,6 @@
 #include "tests/framework/assets/asset_fixture.h"
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "framework/assets/weak_ref_object_utils.h"

@@ -202,26 +202,6 @@ TEST_F(UpdaterTest, PlainHttpIsRefusedExceptToLoopback) {
               "HotFix::Refused patch URL (https, or http to a loopback address only): http://patch.example.test/zorvakin/patch/test-2");
 }
 
-TEST_F(UpdaterTest, ANewerPackageClearsTheStaleUpdateFolder) {
-    VelmoraTest::WriteFile((Data() / "velmora/config.abws").string(), "patch of an older package");
-    AssetUpdaterConfig::WriteResVersion((Data() / "velmora").string(), "220410.0000");
-    Publish("1.0.0", {kInstalled});
-    auto* updater = MakeUpdater();
-    EXPECT_EQ(updater->ResVersion(), kInstalled);
-    updater->CheckVersionFile();
-    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
-    EXPECT_FALSE(fs::exists(Data() / "velmora"));
-    EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
-
-    // A newer update than the package is kept.
-    VelmoraTest::WriteFile((Data() / "velmora/config.abws").string(), "newer patch");
-    AssetUpdaterConfig::WriteResVersion((Data() / "velmora").string(), "220501.0900");
-    events.clear();
-    MakeUpdater()->CheckVersionFile();
-    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error}));
-    EXPECT_TRUE(fs::exists(Data() / "velmora/config.abws"));
-}
-
 TEST_F(UpdaterTest, SignedRecords) {
     auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
     auto [otherPriv, otherPub] = VelmoraTest::MakeEd25519KeyPair(dir.Path(), "other");
@@ -258,6 +238,95 @@ TEST_F(UpdaterTest, SignedRecords) {
     ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
     ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
     EXPECT_EQ(std::get<std::string>(events[0].payload), "Invalid signature of " + server->Url("/zorvakin/patch/test-2/VersionList.json"));
+}
+
+// A signed version file of an older version, served at a newer version's address, used to be
+// accepted, and the record then claimed the newer version forever. Version files name what they
+// are for inside the signed bytes; signed trees must.
+TEST_F(UpdaterTest, SignedRecordsCannotBeReplayedElsewhere) {
+    auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
+    const auto key = VelmoraTest::ReadFile(pub);
+    const std::string newest = "220601.0000";
+    const auto address = Base() / "Android/1.0.0" / newest / "VersionFile.json";
+    auto bound = [](std::optional<int32_t> platform, std::optional<std::string> app, std::optional<std::string> res) {
+        VersionFiles files{3, {{"a.abws", 3, Md5("aaa"), "220601.0000"}}};
+        files.platform = platform;
+        files.appVersion = std::move(app);
+        files.resVersion = std::move(res);
+        return files;
+    };
+    struct Case {
+        std::string label;
+        bool signedTree;
+        VersionFiles served;
+        std::string error;  // empty: accepted
+    } cases[] = {
+        {"older version at a newer address", true, bound(11, "1.0.0", "220501.0900"),
+         "the version file is for platform 11, application version 1.0.0, resource version 220501.0900, not 11, 1.0.0, 220601.0000"},
+        {"another platform", true, bound(8, "1.0.0", newest),
+         "the version file is for platform 8, application version 1.0.0, resource version 220601.0000, not 11, 1.0.0, 220601.0000"},
+        {"another application version", true, bound(11, "0.9.0", newest),
+         "the version file is for platform 11, application version 0.9.0, resource version 220601.0000, not 11, 1.0.0, 220601.0000"},
+        {"signed older form", true, bound({}, {}, {}), "the version file does not name its platform, application and resource version"},
+        {"bound and signed", true, bound(11, "1.0.0", newest), ""},
+        {"older form read without a key", false, bound({}, {}, {}), ""},
+        {"mismatch without a key", false, bound(11, "1.0.0", "220501.0900"),
+         "the version file is for platform 11, application version 1.0.0, resource version 220501.0900, not 11, 1.0.0, 220601.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        events.clear();
+        signingKey = c.signedTree ? VelmoraTest::ReadFile(priv) : "";
+        AssetUpdaterConfig::Configure({server->BaseUrl(), c.signedTree ? key : ""});
+        Publish("1.0.0", {kInstalled, newest});
+        WriteRecord(address, ToJson(c.served));
+        auto* updater = MakeUpdater();
+        updater->CheckVersionFile();
+        ASSERT_TRUE(RunUntil([&] { return !events.empty() && (events.back().event != E::Error || events.size() >= 2); }));
+        if (c.error.empty()) {
+            EXPECT_EQ(Kinds(), std::vector<E>{E::NewResVersion}) << ErrorsText();
+            continue;
+        }
+        ASSERT_EQ(Kinds(), (std::vector<E>{E::Error, E::Error}));
+        EXPECT_EQ(std::get<std::string>(events[0].payload), c.error);
+        EXPECT_TRUE(Logged(LogType::Error, "The res version file parse error: " + c.error));
+        // Nothing of the refused file is installed, even when asked to.
+        updater->UpdateResFiles();
+        Engine::Runtime::RunFrames(3);
+        EXPECT_EQ(std::get<std::string>(events.back().payload), "HotFix::Update not installed: no resource update was offered");
+        EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
+    }
+}
+
+// An older version list (replayed, or a server rolled back) cannot move the installed version
+// back: its newest version is refused with a warning and nothing changes.
+TEST_F(UpdaterTest, ANewestVersionBelowTheInstalledOneIsRefused) {
+    Publish("1.0.0", {kInstalled, "220501.0900"}, {{"a.abws", "a", "220501.0900"}});
+    CheckAndDownload(MakeUpdater());
+    ASSERT_EQ(AssetUpdaterConfig::GetResVersion(), "220501.0900");
+    events.clear();
+    Publish("1.0.0", {kInstalled, "220420.0000"}, {{"a.abws", "older a", "220420.0000"}});
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error, E::NewResVersion}));
+    EXPECT_EQ(Kinds(), std::vector<E>{E::NoUpdate});
+    EXPECT_TRUE(Logged(LogType::Warning, "HotFix::The server's newest resource version 220420.0000 is older than the installed 220501.0900"));
+    EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), "220501.0900");
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "velmora/a.abws"), "a");
+}
+
+// A version number out of range ("99999999999999999999.1") used to pass the shape check and then
+// overflow in the comparison, killing the check and leaving the update screen waiting.
+TEST_F(UpdaterTest, VersionsOutOfRangeAreRefusedAtParseTime) {
+    for (const std::string newest : {"99999999999999999999.1", "2147483648.0", "220501.99999999999"}) {
+        SCOPED_TRACE(newest);
+        events.clear();
+        VelmoraTest::WriteFile((Base() / "VersionList.json").string(),
+                               R"({"versionList": [{"platform": 11, "appVersions": [{"version": "1.0.0", "resVersions": [")" + newest + R"("]}]}]})");
+        MakeUpdater()->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::NoUpdate, E::Error, E::NewResVersion}));
+        ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
+        EXPECT_EQ(std::get<std::string>(events[0].payload).find("invalid resource version"), 0u) << ErrorsText();
+    }
 }
 
 TEST_F(UpdaterTest, TlsServerIsTrustedOnlyWithItsCa) {

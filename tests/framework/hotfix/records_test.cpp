@@ -23,10 +23,13 @@ TEST(VersionRecords, ReadsMembersByNameInAnyOrder) {
 
 TEST(VersionRecords, RejectsMalformedRecords) {
     for (const char* text : {"", "{", "[]", R"({"versionList": 3})", R"({"versionList": [{"platform": "11"}]})",
-                             R"({"versionList": [{"platform": 11, "appVersions": [{"resVersions": [1]}]}]})"})
+                             R"({"versionList": [{"platform": 11, "appVersions": [{"resVersions": [1]}]}]})",
+                             R"({"versionList": [{"platform": 11, "appVersions": [{"resVersions": ["99999999999999999999.1"]}]}]})"})
         EXPECT_THROW(ParseAssetVersions(text), Engine::FormatError) << text;
     for (const char* text : {R"({"fileList": [{"size": 4294967296}]})", R"({"fileList": [{"size": 1.5}]})",
-                             R"({"fileList": [{"name": 7}]})", R"({"fileList": [3]})"})
+                             R"({"fileList": [{"name": 7}]})", R"({"fileList": [3]})",
+                             R"({"fileList": [{"name": "a", "version": "1.99999999999"}]})", R"({"fileList": [{"name": "a"}]})",
+                             R"({"resVersion": "x", "fileList": []})", R"({"platform": "11", "fileList": []})"})
         EXPECT_THROW(ParseVersionFiles(text), Engine::FormatError) << text;
 }
 
@@ -36,7 +39,17 @@ TEST(VersionRecords, WrittenRecordsReadBack) {
     const auto text = ToJson(files);
     EXPECT_TRUE(text.starts_with("{\n    \"fileSize\": 10,\n    \"fileList\": [")) << text;
     auto back = ParseVersionFiles(text);
+    EXPECT_FALSE(back.platform || back.appVersion || back.resVersion);  // the older form stays readable
     ASSERT_EQ(back.fileList.size(), 2u);
     EXPECT_EQ(back.fileList[1].name, "sub/b.abws");
     EXPECT_EQ(back.fileList[1].md5, files.fileList[1].md5);
+
+    files.platform = 11;
+    files.appVersion = "1.0.0";
+    files.resVersion = "220413.1141";
+    back = ParseVersionFiles(ToJson(files));
+    EXPECT_EQ(back.platform, 11);
+    EXPECT_EQ(back.appVersion, "1.0.0");
+    EXPECT_EQ(back.resVersion, "220413.1141");
+    EXPECT_EQ(CheckVersionFilesFor(back, 11, "1.0.0", "220413.1141", true), "");
 }

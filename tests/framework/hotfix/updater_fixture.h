@@ -15,6 +15,7 @@
 #include "engine/crypto/signature.h"
 #include "engine/platform/platform.h"
 #include "engine/web/web_request.h"
+#include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/hotfix/asset_updater.h"
 #include "framework/hotfix/asset_updater_config.h"
 #include "framework/hotfix/asset_utilities.h"
@@ -38,6 +39,18 @@ struct PatchFile {
 
 inline std::string Md5(const std::string& s) {
     return Engine::Crypto::Md5Hex({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+}
+
+// A bundle file as the packer writes it: the 256-byte header with the payload's SHA-256, then the
+// payload (standing in for the engine bundle).
+inline std::string BundleFile(const std::string& name, const std::string& payload) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    const auto header = GameFramework::AssetSystem::AssetBundleShellHeader::For(name, bytes).Encode();
+    return std::string(header.begin(), header.end()) + payload;
+}
+
+inline bool IsIntactBundle(const fs::path& path) {
+    return GameFramework::AssetSystem::AssetBundleShellHeader::IsIntactFile(path.string());
 }
 
 class UpdaterTest : public ::testing::Test {
@@ -77,13 +90,19 @@ protected:
     fs::path Data() const { return dir.Path() / "data"; }
 
     // VersionList.json for platform 11 with one application version, and (when files are given)
-    // the VersionFile.json of the newest resource version with the files under their versions.
+    // the VersionFile.json of the newest resource version with the files under their versions,
+    // naming what it is for (unless bound is false: the older form).
     void Publish(const std::string& appVersion, const std::vector<std::string>& resVersions,
-                 const std::vector<PatchFile>& files = {}) {
+                 const std::vector<PatchFile>& files = {}, bool bound = true) {
         AssetVersions list{{{11, {{"", appVersion, resVersions}}}}};
         WriteRecord(Base() / "VersionList.json", ToJson(list));
         if (files.empty()) return;
         VersionFiles versionFiles;
+        if (bound) {
+            versionFiles.platform = 11;
+            versionFiles.appVersion = appVersion;
+            versionFiles.resVersion = resVersions.back();
+        }
         for (const auto& f : files) {
             versionFiles.fileList.push_back({f.name, static_cast<int32_t>(f.content.size()), f.md5.empty() ? Md5(f.content) : f.md5, f.version});
             if (AssetUtilities::IsSafeRelativeName(f.name))

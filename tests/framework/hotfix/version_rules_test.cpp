@@ -23,8 +23,14 @@ TEST(ResVersion, Compare) {
         {"220413.1000", "220413.959", false},  {"99.1", "100.0", true},  // integers, not text
     };
     for (const auto& c : cases) EXPECT_EQ(AssetUtilities::CompareResVersion(c.a, c.b), c.older) << c.a << " " << c.b;
-    for (const char* bad : {"", "220413", "abc.def", "220413.", ".1141", "22x413.1141"})
+    // Each side is a 32-bit decimal integer: longer numbers are refused, never wrapped.
+    for (const char* bad : {"", "220413", "abc.def", "220413.", ".1141", "22x413.1141", "-1.5", "+1.5", "1.2.3",
+                            "99999999999999999999.1", "2147483648.0", "1.2147483648", "00000000001.0"}) {
         EXPECT_THROW(AssetUtilities::CompareResVersion(bad, "220413.1141"), Engine::FormatError) << bad;
+        EXPECT_THROW(AssetUtilities::CompareResVersion("220413.1141", bad), Engine::FormatError) << bad;
+        EXPECT_FALSE(AssetUtilities::IsResVersion(bad)) << bad;
+    }
+    EXPECT_TRUE(AssetUtilities::CompareResVersion("2147483646.0", "2147483647.2147483647"));
     EXPECT_TRUE(AssetUtilities::IsResVersion(AssetUtilities::GetNewResVersion()));
     EXPECT_EQ(AssetUtilities::GetNewResVersion().size(), 11u);
 }

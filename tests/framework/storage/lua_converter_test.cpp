@@ -31,6 +31,12 @@ TEST(LuaConverter, WritesArrayThenHashmap) {
         {Table({{int64_t{2}, "gap"}}), R"({"_hashmap":{"2":"gap"}})"},
         {Table({{int64_t{10}, 1}, {"10", 2}}), R"({"_hashmap":{"10":1,"10":2}})"},
         {Table({{"k", "\"quoted\" 你好\n"}}), R"({"_hashmap":{"k":"\"quoted\" 你好\n"}})"},
+        {[] {  // a sequence with a hole, as Lua counts {1, nil, 3}
+             auto t = Table({{int64_t{1}, 1}, {int64_t{3}, 3}});
+             t->SetLength(3);
+             return t;
+         }(),
+         R"({"_array":[1,null,3],"_hashmap":{}})"},
     };
     for (const Case& c : cases) EXPECT_EQ(LuaConverter::Write(*c.table), c.json);
 }
@@ -65,6 +71,7 @@ TEST(LuaConverter, ReadRules) {
     EXPECT_EQ(t.Get(SaveKey(int64_t{1})), SaveValue(true));
     EXPECT_TRUE(t.Get(SaveKey(int64_t{2})).IsNil());
     EXPECT_EQ(t.Get(SaveKey(int64_t{3})), SaveValue(3));
+    EXPECT_EQ(t.Length(), 3);  // the hole counts
 
     EXPECT_EQ(LuaConverter::Read("[1,\"b\"]"), SaveValue(Table({{int64_t{1}, 1}, {int64_t{2}, "b"}})));
     EXPECT_EQ(LuaConverter::Read("5"), SaveValue(5));

@@ -91,6 +91,48 @@ TEST_F(StorageLua, TablesRoundTrip) {
     EXPECT_EQ(Run("return tostring(S.Instance:LoadJson('missing'))"), "nil");
 }
 
+// {1, nil, 3} has length 3: "_array" holds all three with a null, and the hole comes back as a hole
+// (the loaded table's length is 3 again, so a second save writes the same file).
+TEST_F(StorageLua, ArraysWithHolesKeepTheirLength) {
+    Run(R"(S.Instance:SaveJson("holes", {1, nil, 3, sub = {nil, nil, "c"}}))");
+    const fs::path file = m_root / "default" / "holes";
+    const auto saved = File(file);
+    EXPECT_EQ(saved["_array"].dump(), "[1,null,3]");
+    EXPECT_EQ(saved["_hashmap"]["sub"].dump(), R"({"_array":[null,null,"c"],"_hashmap":{}})");
+    EXPECT_EQ(Run(R"(
+        local t = S.Instance:LoadJson("holes")
+        S.Instance:SaveJson("again", t)
+        return string.format("%d %s %s %s %d %s", #t, t[1], tostring(t[2]), t[3], #t.sub, t.sub[3])
+    )"),
+              "3 1 nil 3 3 c");
+    EXPECT_EQ(File(m_root / "default" / "again"), saved);
+}
+
+struct Progress {
+    std::string name;
+    int level = 1;
+    std::vector<int> stars;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Progress, name, level, stars)
+
+// LoadJson(key, typeName): the registered record type reads the file (its defaults fill what the
+// file lacks); the script gets the record's members as a table.
+TEST_F(StorageLua, LoadsRecordsByTypeName) {
+    StoreableManager::RegisterRecordType<Progress>("Progress");
+    fs::create_directories(m_root / "default");
+    std::ofstream(m_root / "default" / "progress") << R"({"name":"meadow","stars":[3,1],"extra":true})";
+    EXPECT_EQ(Run(R"(
+        local p = S.Instance:LoadJson("progress", "Progress")
+        return string.format("%s %d %d,%d %s %s", p.name, p.level, p.stars[1], p.stars[2], tostring(p.extra),
+            tostring(S.Instance:LoadJson("none", "Progress")))
+    )"),
+              "meadow 1 3,1 nil nil");
+    EXPECT_NE(ErrorOf(R"(S.Instance:LoadJson("progress", "NoSuchType"))").find("Unknown save record type: NoSuchType"),
+              std::string::npos);
+    std::ofstream(m_root / "default" / "broken") << R"({"name":5})";
+    EXPECT_NE(ErrorOf(R"(S.Instance:LoadJson("broken", "Progress"))").find("cannot be read"), std::string::npos);
+}
+
 TEST_F(StorageLua, UserFolderAndBackgroundSave) {
     Run(R"(S.saveUserId = "p2"; S.Instance:SaveJsonAsync("slot", {level = 7}))");
     EXPECT_EQ(Run("return S.saveUserId"), "p2");

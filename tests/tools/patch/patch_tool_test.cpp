@@ -52,6 +52,10 @@ TEST_F(PatchToolTest, PublishesChangedFilesUnderTheirVersion) {
     EXPECT_EQ(byName["lua/main.abws"].version, "220501.0900");
     EXPECT_EQ(byName["ui.abws"].version, "220413.1141");
     EXPECT_EQ(files.fileSize, 17 + 6 + 2);
+    // Bound to what it is for, inside the signed bytes.
+    EXPECT_EQ(files.platform, 11);
+    EXPECT_EQ(files.appVersion, "1.0.0");
+    EXPECT_EQ(files.resVersion, "220501.0900");
 
     EXPECT_EQ(ReadFile(tree / "Android/1.0.0/220501.0900/lua/main.abws"), "lua v2");
     EXPECT_FALSE(fs::exists(tree / "Android/1.0.0/220501.0900/ui.abws"));

@@ -59,11 +59,65 @@ TEST_F(RunnerTest, PlaysTheSampleGameFromPackageAndFolder) {
         EXPECT_THAT(run.output, HasSubstr("[log] Game start."));
         EXPECT_THAT(run.output, HasSubstr("[log] 初始化Lua环境!"));
         EXPECT_THAT(run.output, HasSubstr("Sample game: item 1 is Wooden Sword"));
+        EXPECT_THAT(run.output, HasSubstr("Sample game: item 2 costs 1.5"));
+        EXPECT_THAT(run.output, HasSubstr("Sample game: belt of 3 slots, slot 2 empty"));
         EXPECT_THAT(run.output, HasSubstr("Story v1"));
         EXPECT_THAT(run.output, HasSubstr("(the game quit)"));
         EXPECT_THAT(run.output, ::testing::Not(HasSubstr("[error]")));
         EXPECT_TRUE(fs::exists(writable / "velmora/default/GameSave.txt"));
     }
+}
+
+// A newer package run without a patch server used to run the older patch's scripts from the
+// update folder, and a damaged patch bundle failed every start. The start-up check clears the
+// first and drops the second, before any bundle is opened; the saves beside them stay.
+TEST_F(RunnerTest, AnOlderOrDamagedPatchIsNotRun) {
+    const fs::path v2Source = dir / "src-v2";
+    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "game", v2Source, fs::copy_options::recursive);
+    fs::remove_all(v2Source / "patches");
+    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "game/patches/v2", v2Source, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ASSERT_EQ(std::system((std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + v2Source.string() + " -o " +
+                           (dir / "v2").string() + " --package v2.apk")
+                              .c_str()),
+              0);
+    const auto readVersion = [](const fs::path& record) {
+        std::ifstream in(record);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto start = text.find(": \"") + 3;
+        return text.substr(start, text.find('"', start) - start);
+    };
+    // An installed patch of the lua bundle, as the updater leaves it.
+    const auto install = [&](const fs::path& writable, const fs::path& bundle, const std::string& version) {
+        fs::remove_all(writable);
+        fs::create_directories(writable / "velmora/default");
+        fs::copy_file(bundle, writable / "velmora/lua_velmora.abws");
+        std::ofstream(writable / "velmora/default/keep.txt") << "save";
+        std::ofstream(writable / "ResVersion.json") << "{\n\t\"version\": \"" << version << "\"\n}";
+        std::ofstream(writable / "ResInstalled.json")
+            << R"({"version": ")" << version << R"(", "appVersion": "1.0.0", "fileList": [{"name": "lua_velmora.abws", "size": )"
+            << fs::file_size(bundle) << R"(, "md5": "", "version": ")" << version << R"("}], "refetch": []})";
+    };
+    const fs::path writable = dir / "w-patch";
+    const std::string v1 = readVersion(dir / "out/ResVersion.json"), v2 = readVersion(dir / "v2/ResVersion.json");
+
+    install(writable, dir / "out/GameRes/lua_velmora.abws", v1);
+    RunResult newer = Velmora("run " + (dir / "v2/v2.apk").string() + " --fixed-step 0.02 --frames 100000 --writable " + writable.string());
+    EXPECT_EQ(newer.status, 0) << newer.output;
+    EXPECT_THAT(newer.output, HasSubstr("Story v2"));
+    EXPECT_THAT(newer.output, ::testing::Not(HasSubstr("Story v1")));
+    EXPECT_FALSE(fs::exists(writable / "velmora/lua_velmora.abws"));
+    EXPECT_TRUE(fs::exists(writable / "velmora/default/keep.txt"));
+
+    install(writable, dir / "v2/GameRes/lua_velmora.abws", v2);
+    std::fstream damage(writable / "velmora/lua_velmora.abws", std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(300);
+    damage.put('\x7f');
+    damage.close();
+    RunResult damaged = Velmora("run " + (dir / "out/sample.apk").string() + " --fixed-step 0.02 --frames 100000 --writable " + writable.string());
+    EXPECT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_THAT(damaged.output, HasSubstr("HotFix::Damaged update file dropped, the packaged copy serves until it is fetched again: lua_velmora.abws"));
+    EXPECT_THAT(damaged.output, HasSubstr("Story v1"));
+    EXPECT_TRUE(fs::exists(writable / "velmora/default/keep.txt"));
 }
 
 TEST_F(RunnerTest, PackagesThatCannotStartExitNonZeroWithAReason) {
