@@ -20,6 +20,7 @@
 #include "engine/files/file_io.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_system.h"
+#include "engine/render/screen_capture.h"
 #include "engine/web/web_request.h"
 #include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/hotfix/asset_updater_config.h"
@@ -181,6 +182,10 @@ int RunGame(const RunOptions& options) {
         shots = std::make_unique<ScreenshotPlan>(options.screenshots, options.screenshotFrames);
     } catch (const std::exception& e) {
         return CannotStart(e.what());
+    }
+    if (!options.screenshotDir.empty()) {
+        fs::create_directories(options.screenshotDir, ec);
+        Engine::ScreenCapture::SetFolder(options.screenshotDir);
     }
     std::unique_ptr<Window> window;
     if (const std::string why = StartDrawing(options, "Velmora - " + target.filename().string(), window); !why.empty())

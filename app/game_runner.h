@@ -16,6 +16,7 @@ struct RunOptions {
     bool window = false;
     std::vector<std::string> screenshots;  // PNG files; drawing headless unless there is a window
     std::vector<int> screenshotFrames;     // the frame of each file (0: the last)
+    std::string screenshotDir;             // where the game's own CaptureScreenshot calls write
     float dpi = 0;                         // the screen's dpi where the platform reports none; 0: 160
     std::string patchRoot;       // the patch server root; empty: no update phase
     std::string patchKeyFile;    // PEM Ed25519 public key the version records must be signed with

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
                             ->expected(1)
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                             ->check(CLI::PositiveNumber);
+    run->add_option("--screenshot-dir", options.screenshotDir, "where the game's own screenshots (CS.Engine.ScreenCapture) are written");
     run->add_option("--dpi", options.dpi, "the screen's dpi where the platform reports none (default 160)")->check(CLI::PositiveNumber);
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);

@@ -31,7 +31,8 @@ function view.Open(self)
             slot:Find("Price"):GetComponent("Engine.UI.Text").text = tostring(item.price)
         end
     end
-    self:DelayCall(self, 0.5, function(v) shop:CloseView("ShopView") end)
+    self:DelayCall(self, 0.5, function() CS.Engine.ScreenCapture.CaptureScreenshot("shop.png") end)
+    self:DelayCall(self, 1.5, function(v) shop:CloseView("ShopView") end)
 end
 
 function view.Close(self)
