@@ -26,6 +26,12 @@ std::string EglError() {
 
 }  // namespace
 
+namespace {
+// The display stays initialised for the life of the process: a later context reuses it, and the
+// driver stays loaded (terminating it unloads the driver while allocations it made still exist).
+EGLDisplay g_display = EGL_NO_DISPLAY;
+}  // namespace
+
 HeadlessContext::HeadlessContext() {
     const std::string tried = "tried EGL on Mesa's surfaceless platform for an OpenGL ES 3.0 context";
     auto fail = [&](const std::string& step) {
@@ -36,28 +42,25 @@ HeadlessContext::HeadlessContext() {
     if (!extensions || !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
         throw IOError("cannot create a headless drawing context (" + tried +
                       "): this EGL has no surfaceless platform (is Mesa's EGL installed? scripts/setup.sh installs libegl-mesa0)");
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) fail("eglGetPlatformDisplay");
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) fail("eglInitialize");
-    m_display = display;
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-        eglTerminate(display);
-        fail("eglBindAPI(OpenGL ES)");
+    if (g_display == EGL_NO_DISPLAY) {
+        EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY) fail("eglGetPlatformDisplay");
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display, &major, &minor)) fail("eglInitialize");
+        g_display = display;
     }
+    EGLDisplay display = g_display;
+    m_display = display;
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) fail("eglBindAPI(OpenGL ES)");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     eglChooseConfig(display, configAttributes, &config, 1, &count);
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT) {
-        eglTerminate(display);
-        fail("eglCreateContext(OpenGL ES 3.0)");
-    }
+    if (context == EGL_NO_CONTEXT) fail("eglCreateContext(OpenGL ES 3.0)");
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         eglDestroyContext(display, context);
-        eglTerminate(display);
         fail("eglMakeCurrent");
     }
     m_context = context;
@@ -67,7 +70,6 @@ HeadlessContext::~HeadlessContext() {
     auto display = static_cast<EGLDisplay>(m_display);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, static_cast<EGLContext>(m_context));
-    eglTerminate(display);
 }
 
 }  // namespace Engine

@@ -1,7 +1,6 @@
 #pragma once
 // Headless drawing for render tests: one EGL context for the test program, a small screen, the
 // simulated clock, and helpers that make textures, sprites and cameras in code.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,10 +19,6 @@ namespace VelmoraTest {
 class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Mesa's driver keeps a few allocations for the life of the process; pinned in memory, its
-        // frames stay readable at exit and the sanitizer's suppressions (tests/lsan.supp) name it.
-        static void* driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-        (void)driver;
         Engine::RenderSystem::StartHeadless();
     }
     static void TearDownTestSuite() { Engine::RenderSystem::Stop(); }
