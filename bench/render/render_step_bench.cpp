@@ -101,12 +101,10 @@ void BM_FrameNothingToDraw(benchmark::State& state) {
     TheWorld();
     StartDrawing();
     Show(false);
-    for (auto _ : state) {
-        Runtime::Step();
-        state.PauseTiming();
-        RenderSystem::Finish();
-        state.ResumeTiming();
-    }
+    // Only a clear per frame: llvmpipe's own queue bounds the work in flight, and pausing the
+    // clock for a finish each frame would cost more than the frame.
+    for (auto _ : state) Runtime::Step();
+    RenderSystem::Finish();
 }
 
 void BM_FrameNothingNullRenderer(benchmark::State& state) {
@@ -118,7 +116,7 @@ void BM_FrameNothingNullRenderer(benchmark::State& state) {
 BENCHMARK(BM_FrameNullRenderer)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_FrameNothingNullRenderer)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_FrameNothingToDraw)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FrameNothingToDraw)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 class CpuTimes : public benchmark::ConsoleReporter {
 public:
