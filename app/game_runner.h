@@ -14,6 +14,8 @@ struct RunOptions {
     int frames = 0;              // 0: until the game quits
     double fixedStep = 0;        // 0: the real clock
     bool window = false;
+    std::string inputScript;     // replay this input script (JSON lines)
+    std::string recordInput;     // write the session's input to this file
     std::vector<std::string> screenshots;  // PNG files; drawing headless unless there is a window
     std::vector<int> screenshotFrames;     // the frame of each file (0: the last)
     std::string screenshotDir;             // where the game's own CaptureScreenshot calls write

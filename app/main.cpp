@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     run->add_option("--bundle-id", options.bundleId, "the application identifier")->capture_default_str();
     run->add_flag("--window", options.window, "show the game in a desktop window (closing it quits the game)");
+    run->add_option("--input", options.inputScript, "replay this input script (JSON lines, see docs/input-script.md)");
+    run->add_option("--record-input", options.recordInput, "write the session's input to this file, in the input script form");
     std::vector<std::string> shotFiles;
     std::vector<int> shotFrames;
     auto* shotOption = run->add_option("--screenshot", shotFiles, "write the drawn frame to this PNG file (repeatable; headless without --window)")

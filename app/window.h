@@ -1,6 +1,7 @@
 #pragma once
 // The optional desktop window of the runner (SDL2): an OpenGL ES 3.0 context the render system
-// draws into, resizable, and closing it quits the game. Headless runs never touch it.
+// draws into (resizable), and the window's touches, mouse, keys, text, focus, minimising (pause)
+// and closing (quit) fed to engine/input. Headless runs never touch it.
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ public:
     // was built without SDL2, IOError when no window or no GL ES 3.0 context can be had.
     static std::unique_ptr<Window> Open(const std::string& title, int width, int height, float fallbackDpi);
     virtual ~Window() = default;
-    // Handles pending window events (a close request quits the game).
+    // Hands pending window events to the input (they take effect next frame); the render step
+    // presents the frame.
     virtual void Pump() = 0;
 };
 

@@ -5,10 +5,12 @@
 #ifdef VELMORA_HAS_SDL
 #include <SDL.h>
 
+#include "app/sdl_input.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input.h"
 #include "engine/render/render_system.h"
 #endif
 
@@ -19,25 +21,37 @@ namespace {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
+    SdlWindow(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {
+        Engine::InputEvent screen;
+        screen.kind = Engine::InputEventKind::Screen;
+        SDL_GetWindowSize(window, &screen.width, &screen.height);
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr) == 0 && dpi > 0) screen.dpi = dpi;
+        Engine::Input::Feed(screen);
+        Engine::InputEvent mouse;
+        mouse.kind = Engine::InputEventKind::MousePresence;
+        mouse.flag = true;
+        Engine::Input::Feed(mouse);
+        SDL_StartTextInput();
+    }
     ~SdlWindow() override {
+        SDL_StopTextInput();
         Engine::AudioSystem::CloseDevice();
         Engine::RenderSystem::Stop();
         SDL_GL_DeleteContext(m_context);
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // Events take effect at the start of the next frame.
     void Pump() override {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) Engine::Runtime::Quit();
-            // The render step reads the drawable size every frame, so a resize needs nothing here.
-        }
+        while (SDL_PollEvent(&event)) m_input.Translate(event);
     }
 
 private:
     SDL_Window* m_window;
     SDL_GLContext m_context;
+    SdlInput m_input;
 };
 
 [[noreturn]] void Fail(const std::string& what, SDL_Window* window = nullptr) {
