@@ -14,6 +14,7 @@
 
 #include "app/builtin_scenes.h"
 #include "app/demo_scene.h"
+#include "app/screenshots.h"
 #include "app/window.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
@@ -27,6 +28,8 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/platform/platform.h"
+#include "engine/render/render_system.h"
+#include "engine/render/screen_capture.h"
 #include "engine/web/web_request.h"
 #include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/hotfix/asset_updater_config.h"
@@ -131,7 +134,7 @@ struct LoopHooks {
 
 // Runs frames until the game quits, the frame limit is reached or a hook fails the run; on the
 // real clock the loop is paced at the target frame rate instead of spinning.
-int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks, InputSession& input) {
+int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, const LoopHooks& hooks, InputSession& input) {
     if (input.script) {
         Engine::Debug::Log("velmora: replaying the input script " + options.inputScript);
         Engine::Input::Play(std::move(*input.script));
@@ -144,11 +147,20 @@ int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks, I
     ErrorWatch errors;
     int frames = 0;
     std::optional<std::pair<int, std::string>> failure;
+    bool shotFailed = false;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
         if (window) window->Pump();
         ++frames;
+        if (shots) {
+            try {
+                shots->AfterFrame(frames);
+            } catch (const std::exception& e) {
+                Engine::Debug::LogError(std::string("velmora: ") + e.what());
+                shotFailed = true;
+            }
+        }
         if ((failure = hooks.failed())) break;
         if (options.fixedStep <= 0) {
             const auto spent = std::chrono::steady_clock::now() - begin;
@@ -159,6 +171,18 @@ int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks, I
     if (!failure)
         Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" + (quit ? " (the game quit)" : " (frame limit)"));
     Engine::Input::Record(nullptr);
+    if (shots) {
+        std::string missed;
+        try {
+            missed = shots->Finish(frames);
+        } catch (const std::exception& e) {
+            missed = e.what();
+        }
+        if (!missed.empty()) {
+            Engine::Debug::LogError("velmora: " + missed);
+            shotFailed = true;
+        }
+    }
     Engine::Runtime::Reset();
     Engine::WorkerPool::WaitIdle();
     if (failure) return Finish(failure->first, failure->second);
@@ -166,7 +190,7 @@ int RunLoop(const RunOptions& options, Window* window, const LoopHooks& hooks, I
         return Finish(kExitNotStarted, "the frame limit (" + std::to_string(options.frames) + " frames) came before the game started");
     if (options.failOnError)
         if (auto summary = errors.Summary()) return Finish(kExitErrorsLogged, *summary);
-    return kExitClean;
+    return shotFailed ? kExitScreenshotMissing : kExitClean;
 }
 
 int StatusOf(GameFramework::StartupStage stage) {
@@ -187,6 +211,21 @@ std::optional<std::string> PackagedBundleId() {
     if (!json.is_object() || !json.contains("bundleId") || !json["bundleId"].is_string())
         throw Engine::FormatError("bin/app.json: expected {\"bundleId\": \"<id>\"}");
     return json["bundleId"].get<std::string>();
+}
+
+// The window draws; without one, screenshots draw headless; otherwise nothing is drawn.
+std::string StartDrawing(const RunOptions& options, const std::string& title, std::unique_ptr<Window>& window) {
+    const float fallbackDpi = options.dpi > 0 ? options.dpi : Engine::Screen::dpi;
+    Engine::Screen::dpi = fallbackDpi;
+    try {
+        if (options.window)
+            window = Window::Open(title, Engine::Screen::width, Engine::Screen::height, fallbackDpi);
+        else if (!options.screenshots.empty())
+            Engine::RenderSystem::StartHeadless();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 }  // namespace
@@ -275,14 +314,22 @@ int RunGame(const RunOptions& options) {
     if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
     if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
 
-    std::unique_ptr<Window> window;
-    if (options.window) {
-        try {
-            window = Window::Open("Velmora - " + target.filename().string(), Engine::Screen::width, Engine::Screen::height);
-        } catch (const std::exception& e) {
-            return CannotStart(e.what());
-        }
+    std::unique_ptr<ScreenshotPlan> shots;
+    try {
+        shots = std::make_unique<ScreenshotPlan>(options.screenshots, options.screenshotFrames);
+    } catch (const std::exception& e) {
+        return CannotStart(e.what());
     }
+    if (!options.screenshotDir.empty()) {
+        fs::create_directories(options.screenshotDir, ec);
+        Engine::ScreenCapture::SetFolder(options.screenshotDir);
+    }
+    std::unique_ptr<Window> window;
+    if (const std::string why = StartDrawing(options, "Velmora - " + target.filename().string(), window); !why.empty())
+        return CannotStart(why);
+    struct StopDrawing {
+        ~StopDrawing() { Engine::RenderSystem::Stop(); }
+    } stopDrawing;
 
     LoopHooks hooks;
     hooks.failed = []() -> std::optional<std::pair<int, std::string>> {
@@ -292,7 +339,7 @@ int RunGame(const RunOptions& options) {
         return std::pair{status, (status == kExitCannotStart ? "cannot start the game: " : "the game failed to start: ") + failure->reason};
     };
     hooks.started = [] { return GameFramework::GameRoot::GameStarted(); };
-    return RunLoop(options, window.get(), hooks, input);
+    return RunLoop(options, window.get(), shots->Empty() ? nullptr : shots.get(), hooks, input);
 }
 
 int RunDemo(const RunOptions& options) {
@@ -302,7 +349,7 @@ int RunDemo(const RunOptions& options) {
     UseClock(options);
     Engine::Debug::Log("velmora: running the engine demo scene");
     BuildDemoScene();
-    return RunLoop(options, nullptr, LoopHooks{}, input);
+    return RunLoop(options, nullptr, nullptr, LoopHooks{}, input);
 }
 
 }  // namespace Velmora

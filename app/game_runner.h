@@ -3,12 +3,14 @@
 // the built-in scene "Main" (whose application root boots every manager) and runs the frame
 // loop until the game quits or the frame limit is reached.
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
 // The runner's exit statuses (docs/runner.md): a game team's CI tells the failures apart by them.
 enum ExitStatus : int {
     kExitClean = 0,           // the game quit, or the frame limit came after the game started
+    kExitScreenshotMissing = 1, // a screenshot asked for could not be written
     kExitCannotStart = 2,     // no target, damaged package, no "Main" scene or root, a manager failed
     kExitScriptError = 3,     // the entry module (or a module it requires) failed to compile or run
     kExitMissingModule = 4,   // a required script module does not exist
@@ -27,6 +29,10 @@ struct RunOptions {
     bool window = false;
     std::string inputScript;     // replay this input script (JSON lines)
     std::string recordInput;     // write the session's input to this file
+    std::vector<std::string> screenshots;  // PNG files; drawing headless unless there is a window
+    std::vector<int> screenshotFrames;     // the frame of each file (0: the last)
+    std::string screenshotDir;             // where the game's own CaptureScreenshot calls write
+    float dpi = 0;                         // the screen's dpi where the platform reports none; 0: 160
     std::string patchRoot;       // the patch server root; empty: no update phase
     std::string patchKeyFile;    // PEM Ed25519 public key the version records must be signed with
     std::string caBundle;        // extra trusted certificates (PEM)

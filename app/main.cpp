@@ -28,9 +28,20 @@ int main(int argc, char** argv) {
     run->add_option("--version-name", options.version, "the application version the platform reports")
         ->capture_default_str();
     run->add_option("--bundle-id", options.bundleId, "the application identifier (default: the package's bin/app.json)");
-    run->add_flag("--window", options.window, "show a desktop window (closing it quits the game)");
+    run->add_flag("--window", options.window, "show the game in a desktop window (closing it quits the game)");
     run->add_option("--input", options.inputScript, "replay this input script (JSON lines, see docs/input-script.md)");
     run->add_option("--record-input", options.recordInput, "write the session's input to this file, in the input script form");
+    std::vector<std::string> shotFiles;
+    std::vector<int> shotFrames;
+    auto* shotOption = run->add_option("--screenshot", shotFiles, "write the drawn frame to this PNG file (repeatable; headless without --window)")
+                           ->expected(1)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto* frameOption = run->add_option("--screenshot-frame", shotFrames, "the frame of the --screenshot before it (default: the last frame)")
+                            ->expected(1)
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                            ->check(CLI::PositiveNumber);
+    run->add_option("--screenshot-dir", options.screenshotDir, "where the game's own screenshots (CS.Engine.ScreenCapture) are written");
+    run->add_option("--dpi", options.dpi, "the screen's dpi where the platform reports none (default 160)")->check(CLI::PositiveNumber);
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-step", options.fixedStep,
@@ -51,6 +62,20 @@ int main(int argc, char** argv) {
         auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
         std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
         return 0;
+    }
+    // Each --screenshot-frame belongs to the --screenshot just before it.
+    size_t nextFile = 0, nextFrame = 0;
+    for (const CLI::Option* o : run->parse_order()) {
+        if (o == shotOption) {
+            options.screenshots.push_back(shotFiles.at(nextFile++));
+            options.screenshotFrames.push_back(0);
+        } else if (o == frameOption) {
+            if (options.screenshots.empty() || options.screenshotFrames.back() != 0) {
+                std::fprintf(stderr, "velmora run: every --screenshot-frame follows its own --screenshot FILE\n");
+                return 2;
+            }
+            options.screenshotFrames.back() = shotFrames.at(nextFrame++);
+        }
     }
     if (demo) return Velmora::RunDemo(options);
     if (options.target.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
-// The optional desktop window of the runner (SDL2): shows the frame and feeds the window's
-// touches, mouse, keys, text, focus, minimising (pause) and closing (quit) to engine/input.
-// Headless runs never touch it.
+// The optional desktop window of the runner (SDL2): an OpenGL ES 3.0 context the render system
+// draws into (resizable), and the window's touches, mouse, keys, text, focus, minimising (pause)
+// and closing (quit) fed to engine/input. Headless runs never touch it.
 #include <memory>
 #include <string>
 
@@ -9,11 +9,13 @@ namespace Velmora {
 
 class Window {
 public:
-    // Throws Engine::NotSupportedError when the runner was built without SDL2, IOError when no
-    // window can be opened.
-    static std::unique_ptr<Window> Open(const std::string& title, int width, int height);
+    // Opens the window and starts drawing into it; the screen's dpi is the display's, or
+    // `fallbackDpi` when the display reports none. Throws Engine::NotSupportedError when the runner
+    // was built without SDL2, IOError when no window or no GL ES 3.0 context can be had.
+    static std::unique_ptr<Window> Open(const std::string& title, int width, int height, float fallbackDpi);
     virtual ~Window() = default;
-    // Hands pending window events to the input (they take effect next frame) and presents the frame.
+    // Hands pending window events to the input (they take effect next frame); the render step
+    // presents the frame.
     virtual void Pump() = 0;
 };
 

@@ -5,14 +5,13 @@
 #ifdef VELMORA_HAS_SDL
 #include <SDL.h>
 
-#include <cmath>
-
 #include "app/sdl_input.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/render/render_system.h"
 #endif
 
 namespace Velmora {
@@ -22,7 +21,7 @@ namespace {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {
+    SdlWindow(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {
         Engine::InputEvent screen;
         screen.kind = Engine::InputEventKind::Screen;
         SDL_GetWindowSize(window, &screen.width, &screen.height);
@@ -38,7 +37,8 @@ public:
     ~SdlWindow() override {
         SDL_StopTextInput();
         Engine::AudioSystem::CloseDevice();
-        SDL_DestroyRenderer(m_renderer);
+        Engine::RenderSystem::Stop();
+        SDL_GL_DeleteContext(m_context);
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -46,40 +46,48 @@ public:
     void Pump() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) m_input.Translate(event);
-        // A slow pulse shows the loop is alive until there is a renderer to show the scene.
-        const double t = Engine::Time::UnscaledTime();
-        const Uint8 level = static_cast<Uint8>(24 + 16 * (1 + std::sin(t * 2)) / 2);
-        SDL_SetRenderDrawColor(m_renderer, level, level, static_cast<Uint8>(level + 12), 255);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderPresent(m_renderer);
     }
 
 private:
     SDL_Window* m_window;
-    SDL_Renderer* m_renderer;
+    SDL_GLContext m_context;
     SdlInput m_input;
 };
 
+[[noreturn]] void Fail(const std::string& what, SDL_Window* window = nullptr) {
+    std::string why = SDL_GetError();
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw Engine::IOError(what + ": " + why);
+}
+
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Engine::IOError(std::string("cannot open a window: ") + SDL_GetError());
+std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height, float fallbackDpi) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot open a window (SDL video)");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_RESIZABLE);
-    if (!window) {
-        std::string why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Engine::IOError("cannot open a window: " + why);
-    }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        std::string why = SDL_GetError();
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) Fail("cannot open a window");
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) Fail("cannot draw into the window (tried an OpenGL ES 3.0 context through SDL)", window);
+    SDL_GL_SetSwapInterval(Engine::QualitySettings::vSyncCount > 0 ? 1 : 0);
+    float dpi = 0;
+    Engine::Screen::dpi = SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr) == 0 && dpi > 0 ? dpi : fallbackDpi;
+    try {
+        Engine::RenderSystem::StartWithCurrentContext([window] { SDL_GL_SwapWindow(window); },
+                                                      [window](int& w, int& h) { SDL_GL_GetDrawableSize(window, &w, &h); });
+    } catch (const std::exception& e) {
+        SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Engine::IOError("cannot draw into the window: " + why);
+        throw Engine::IOError(std::string("cannot draw into the window (OpenGL ES 3.0 through SDL): ") + e.what());
     }
-    auto opened = std::make_unique<SdlWindow>(window, renderer);
+    auto opened = std::make_unique<SdlWindow>(window, context);
     // The window plays sound; a machine without an audio device still shows the game.
     try {
         Engine::AudioSystem::OpenDevice();
@@ -89,7 +97,7 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
     return opened;
 }
 #else
-std::unique_ptr<Window> Window::Open(const std::string&, int, int) {
+std::unique_ptr<Window> Window::Open(const std::string&, int, int, float) {
     throw Engine::NotSupportedError("this runner was built without window support (configure with VELMORA_WITH_SDL=ON)");
 }
 #endif

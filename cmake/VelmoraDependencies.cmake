@@ -16,6 +16,8 @@ pkg_check_modules(VLM_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(VLM_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(VLM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(VLM_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(VLM_EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(VLM_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 # libzip (tools, tests and benchmarks only) via pkg-config: its CMake package also wants the zip
 # tools, which tests do not need.
 pkg_check_modules(VLM_LIBZIP REQUIRED IMPORTED_TARGET libzip)
@@ -26,6 +28,8 @@ add_library(velmora::pcre2 ALIAS PkgConfig::VLM_PCRE2)
 add_library(velmora::sqlite ALIAS PkgConfig::VLM_SQLITE)
 add_library(velmora::freetype ALIAS PkgConfig::VLM_FREETYPE)
 add_library(velmora::lz4 ALIAS PkgConfig::VLM_LZ4)
+add_library(velmora::epoxy ALIAS PkgConfig::VLM_EPOXY)
+add_library(velmora::harfbuzz ALIAS PkgConfig::VLM_HARFBUZZ)
 add_library(velmora::libzip ALIAS PkgConfig::VLM_LIBZIP)
 
 # Bullet's collision library only (the broad phase of physics queries); no dynamics.

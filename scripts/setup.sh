@@ -12,6 +12,7 @@ packages=(
   libvorbis-dev sox
   libbullet-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libepoxy-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libharfbuzz-dev fonts-wqy-microhei
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "engine/bundle/asset.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -54,6 +55,111 @@ void Asset::Release() {
     if (m_unloaded) return;
     m_unloaded = true;
     OnRelease();
+}
+
+void Texture2D::Resize(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    for (int y = 0; y < std::min(height, m_height); ++y)
+        std::copy_n(m_pixels.begin() + static_cast<long>(y) * m_width * 4, std::min(width, m_width) * 4,
+                    pixels.begin() + static_cast<long>(y) * width * 4);
+    m_pixels = std::move(pixels);
+    m_width = width;
+    m_height = height;
+    Apply();
+}
+
+std::shared_ptr<Material> Material::Clone(std::string name) const {
+    auto copy = std::make_shared<Material>(std::move(name), m_shader);
+    copy->m_shaderObject = m_shaderObject;
+    copy->m_keywords = m_keywords;
+    copy->m_properties = m_properties;
+    copy->m_textures = m_textures;
+    copy->m_renderQueue = m_renderQueue;
+    copy->m_shaderQueue = m_shaderQueue;
+    copy->m_stencil = m_stencil;
+    copy->m_colorMask = m_colorMask;
+    return copy;
+}
+
+void Material::SetShaderName(std::string shader) {
+    m_shader = std::move(shader);
+    m_shaderObject.reset();
+    Changed();
+}
+
+void Material::SetShaderObject(std::shared_ptr<Shader> shader, int shaderQueue) {
+    m_shaderObject = std::move(shader);
+    m_shaderQueue = shaderQueue;
+    Changed();
+}
+
+void Material::EnableKeyword(const std::string& keyword) {
+    if (IsKeywordEnabled(keyword)) return;
+    m_keywords.push_back(keyword);
+    Changed();
+}
+
+void Material::DisableKeyword(const std::string& keyword) {
+    if (std::erase(m_keywords, keyword)) Changed();
+}
+
+bool Material::IsKeywordEnabled(const std::string& keyword) const {
+    return std::find(m_keywords.begin(), m_keywords.end(), keyword) != m_keywords.end();
+}
+
+void Material::SetFloat(const std::string& name, float value) {
+    m_properties[name] = value;
+    Changed();
+}
+
+void Material::SetVector(const std::string& name, float x, float y, float z, float w) {
+    m_properties[name] = std::vector<float>{x, y, z, w};
+    Changed();
+}
+
+float Material::GetFloat(const std::string& name, float fallback) const {
+    auto it = m_properties.find(name);
+    if (it == m_properties.end()) return fallback;
+    if (const float* f = std::get_if<float>(&it->second)) return *f;
+    return fallback;
+}
+
+std::vector<float> Material::GetVector(const std::string& name, std::vector<float> fallback) const {
+    auto it = m_properties.find(name);
+    if (it == m_properties.end()) return fallback;
+    if (const auto* v = std::get_if<std::vector<float>>(&it->second)) {
+        std::vector<float> out = *v;
+        out.resize(4, out.size() == 3 ? 1.0f : 0.0f);  // a colour written as [r, g, b] is opaque
+        return out;
+    }
+    if (const float* f = std::get_if<float>(&it->second)) return {*f, *f, *f, *f};
+    return fallback;
+}
+
+void Material::SetTexture(const std::string& name, std::shared_ptr<Texture2D> texture) {
+    m_textures[name] = std::move(texture);
+    Changed();
+}
+
+std::shared_ptr<Texture2D> Material::GetTexture(const std::string& name) const {
+    auto it = m_textures.find(name);
+    return it == m_textures.end() ? nullptr : it->second;
+}
+
+void Material::SetRenderQueue(int queue) {
+    m_renderQueue = queue;
+    Changed();
+}
+
+void Material::SetStencil(const StencilState& stencil) {
+    if (m_stencil == stencil) return;
+    m_stencil = stencil;
+    Changed();
+}
+
+void Material::SetColorMask(int mask) {
+    m_colorMask = mask;
+    Changed();
 }
 
 std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {

@@ -77,8 +77,27 @@ std::shared_ptr<Asset> DecodeSprite(AssetDecodeContext& ctx) {
         std::vector<float> pivot{0.5f, 0.5f};
         if (j.contains("pivot")) pivot = j.at("pivot").get<std::vector<float>>();
         if (pivot.size() != 2) throw FormatError("sprite " + ctx.name + ": pivot needs 2 numbers");
-        return std::make_shared<Sprite>(ctx.name, std::move(texture), rect, pivot[0], pivot[1]);
+        auto sprite = std::make_shared<Sprite>(ctx.name, std::move(texture), rect, pivot[0], pivot[1]);
+        if (j.contains("pixelsPerUnit")) sprite->SetPixelsPerUnit(j.at("pixelsPerUnit").get<float>());
+        if (j.contains("border")) {
+            const auto b = j.at("border").get<std::vector<float>>();
+            if (b.size() != 4) throw FormatError("sprite " + ctx.name + ": border needs 4 numbers");
+            sprite->SetBorder({b[0], b[1], b[2], b[3]});
+        }
+        if (j.contains("filter")) sprite->GetTexture()->filterMode = j.at("filter") == "point" ? FilterMode::Point : FilterMode::Bilinear;
+        if (j.contains("wrap")) sprite->GetTexture()->wrapMode = j.at("wrap") == "repeat" ? WrapMode::Repeat : WrapMode::Clamp;
+        return sprite;
     });
+}
+
+constexpr const char* kCompareNames[] = {"Disabled", "Never", "Less", "Equal", "LessEqual", "Greater", "NotEqual", "GreaterEqual", "Always"};
+constexpr const char* kStencilOpNames[] = {"Keep", "Zero", "Replace", "IncrementSaturate", "DecrementSaturate", "Invert", "IncrementWrap", "DecrementWrap"};
+
+template <size_t N>
+int NamedValue(const AssetDecodeContext& ctx, const std::string& name, const char* const (&names)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (name == names[i]) return static_cast<int>(i);
+    throw FormatError("material " + ctx.name + ": unknown stencil setting \"" + name + "\"");
 }
 
 std::shared_ptr<Asset> DecodeMaterial(AssetDecodeContext& ctx) {
@@ -90,10 +109,26 @@ std::shared_ptr<Asset> DecodeMaterial(AssetDecodeContext& ctx) {
         if (j.contains("properties")) {
             for (const auto& [key, value] : j.at("properties").items()) {
                 if (value.is_number()) material->Properties()[key] = value.get<float>();
-                else if (value.is_string()) material->Properties()[key] = value.get<std::string>();
-                else material->Properties()[key] = value.get<std::vector<float>>();
+                else if (value.is_string()) {
+                    // A texture of the same bundle; a name that is no texture stays a name.
+                    const std::string textureName = value.get<std::string>();
+                    material->Properties()[key] = textureName;
+                    if (auto texture = ctx.bundle.LoadAsset<Texture2D>(textureName)) material->SetTexture(key, std::move(texture));
+                } else material->Properties()[key] = value.get<std::vector<float>>();
             }
         }
+        if (j.contains("stencil")) {
+            const Json& st = j.at("stencil");
+            StencilState stencil;
+            stencil.enabled = true;
+            stencil.reference = st.value("ref", 0);
+            stencil.comparison = static_cast<CompareFunction>(NamedValue(ctx, st.value("comp", std::string("Always")), kCompareNames));
+            stencil.passOperation = static_cast<StencilOp>(NamedValue(ctx, st.value("pass", std::string("Keep")), kStencilOpNames));
+            stencil.readMask = static_cast<uint8_t>(st.value("readMask", 255));
+            stencil.writeMask = static_cast<uint8_t>(st.value("writeMask", 255));
+            material->SetStencil(stencil);
+        }
+        if (j.contains("colorMask")) material->SetColorMask(j.at("colorMask").get<int>() & kColorWriteAll);
         return material;
     });
 }

@@ -53,6 +53,11 @@ public:
         const Json& children = d.contains("children") ? d["children"] : kNone;
         if (!children.is_array()) Fail("\"children\" must be an array");
         for (const auto& child : children) Create(child, nullptr, o->GetTransform(), depth + 1);
+        if (d.contains("layer")) {
+            if (!d["layer"].is_number_integer() || d["layer"].get<int64_t>() < 0 || d["layer"].get<int64_t>() > 31)
+                Fail("\"layer\" must be an integer from 0 to 31");
+            o->SetLayer(d["layer"].get<int>());
+        }
         // Inactive last, so the subtree is complete when the flag is read.
         if (d.contains("active")) {
             if (!d["active"].is_boolean()) Fail("\"active\" must be true or false");

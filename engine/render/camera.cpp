@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "engine/render/render_texture.h"
 
 namespace Engine {
 
@@ -15,7 +16,16 @@ VELMORA_DEFINE_TYPE(Camera, "Engine.Camera") {
         .Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("isMain", &Camera::isMain);
+        .Field("isMain", &Camera::isMain)
+        .Field("clearFlags", &Camera::clearFlags)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Property("rect", ValueKind::Vector4, [](const Camera& c) { return Vector4{c.rect.x, c.rect.y, c.rect.width, c.rect.height}; },
+                  [](Camera& c, const Value& v) {
+                      const Vector4 r = v.As<Vector4>();
+                      c.rect = Rect(r.x, r.y, r.z, r.w);
+                  });
 }
 
 namespace {
@@ -44,6 +54,20 @@ float Camera::Aspect() {
     return Screen::height > 0 ? static_cast<float>(Screen::width) / static_cast<float>(Screen::height) : 1.0f;
 }
 
+Rect Camera::PixelRect(int targetWidth, int targetHeight) const {
+    const float w = static_cast<float>(targetWidth), h = static_cast<float>(targetHeight);
+    const float x0 = std::clamp(rect.x, 0.0f, 1.0f) * w, y0 = std::clamp(rect.y, 0.0f, 1.0f) * h;
+    const float x1 = std::clamp(rect.x + rect.width, 0.0f, 1.0f) * w, y1 = std::clamp(rect.y + rect.height, 0.0f, 1.0f) * h;
+    return Rect::MinMaxRect(std::round(x0), std::round(y0), std::round(x1), std::round(y1));
+}
+
+float Camera::ViewportAspect() const {
+    const int tw = targetTexture ? targetTexture->Width() : Screen::width;
+    const int th = targetTexture ? targetTexture->Height() : Screen::height;
+    const Rect r = PixelRect(tw, th);
+    return r.height > 0 ? r.width / r.height : 1.0f;
+}
+
 Matrix4x4 Camera::WorldToCameraMatrix() const {
     // Position and rotation only: a camera's scale does not change what it sees.
     const Transform* t = GetTransform();
@@ -52,10 +76,10 @@ Matrix4x4 Camera::WorldToCameraMatrix() const {
 
 Matrix4x4 Camera::ProjectionMatrix() const {
     if (orthographic) {
-        const float h = orthographicSize, w = orthographicSize * Aspect();
+        const float h = orthographicSize, w = orthographicSize * ViewportAspect();
         return Matrix4x4::Ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
     }
-    return Matrix4x4::Perspective(fieldOfView, Aspect(), nearClipPlane, farClipPlane);
+    return Matrix4x4::Perspective(fieldOfView, ViewportAspect(), nearClipPlane, farClipPlane);
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {

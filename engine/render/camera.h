@@ -1,15 +1,25 @@
 #pragma once
-// A camera: where the view is and how it projects. The viewport is the whole screen
-// (Engine::Screen::width x height pixels, origin at the bottom left). It looks along its
-// transform's forward (+z), orthographic or perspective.
+// A camera: where the view is, how it projects and what it draws. It looks along its
+// transform's forward (+z), orthographic or perspective. Cameras render in the order of their
+// depth into the screen or a render texture, inside their viewport rectangle (fractions of the
+// target, origin at the bottom left), clearing what their clear flags say and drawing the
+// renderers whose object layer is in their culling mask. Image effects on the camera's object
+// then process the image in component order.
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/math/matrix4x4.h"
+#include "engine/math/color.h"
 #include "engine/math/ray.h"
+#include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
 namespace Engine {
+
+class RenderTexture;
+
+enum class CameraClearFlags : int32_t { SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Behaviour {
     VELMORA_TYPE(Camera, Behaviour)
@@ -25,6 +35,18 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     bool isMain = false;
+    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+    Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
+    float depth = 0;         // cameras render from the lowest depth up
+    int cullingMask = -1;    // bit n: draw objects on layer n
+    Rect rect{0, 0, 1, 1};   // viewport, fractions of the target
+    std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
+
+    // The viewport in pixels of a target of the given size.
+    Rect PixelRect(int targetWidth, int targetHeight) const;
+    // The viewport's width over height on its target.
+    float ViewportAspect() const;
+    bool Sees(int layer) const { return layer >= 0 && layer < 32 && (cullingMask & (1 << layer)) != 0; }
 
     // Screen width over height.
     static float Aspect();

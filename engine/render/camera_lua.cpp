@@ -5,6 +5,7 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen_capture.h"
 
 namespace Engine::Lua {
 
@@ -20,6 +21,7 @@ void BindCamera() {
             .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint, Names{"position"})
             .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint, Names{"position"})
             .Method("ScreenPointToRay", &Camera::ScreenPointToRay, Names{"position"});
+        Class<ScreenCapture>("Engine.ScreenCapture").Static("CaptureScreenshot", &ScreenCapture::CaptureScreenshot, Names{"filename"});
         return true;
     }();
     (void)done;

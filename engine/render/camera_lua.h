@@ -1,5 +1,6 @@
 #pragma once
-// Scripts see cameras as CS.Engine.Camera and rays as CS.Engine.Ray.
+// Scripts see cameras as CS.Engine.Camera, rays as CS.Engine.Ray and screenshots as
+// CS.Engine.ScreenCapture.CaptureScreenshot(name).
 namespace Engine::Lua {
 
 // Registers once per process; later calls do nothing. Call before creating environments.

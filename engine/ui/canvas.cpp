@@ -1,5 +1,7 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
+
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 
@@ -11,8 +13,30 @@ VELMORA_DEFINE_TYPE(Canvas, "Engine.Canvas") {
         .Field("worldCamera", &Canvas::worldCamera)
         .Field("planeDistance", &Canvas::planeDistance)
         .Field("sortingOrder", &Canvas::sortingOrder)
-        .Field("overrideSorting", &Canvas::overrideSorting);
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Field("sortingLayerID", &Canvas::sortingLayerID)
+        .Field("scaleFactor", &Canvas::scaleFactor);
 }
+
+void EnsureCanvasDrawing();  // canvas_drawing.cpp
+
+namespace {
+std::vector<Canvas*>& LiveCanvases() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
+}  // namespace
+
+const std::vector<Canvas*>& Canvas::AllCanvases() { return LiveCanvases(); }
+
+void Canvas::OnEnable() {
+    LiveCanvases().push_back(this);
+    EnsureCanvasDrawing();
+}
+
+void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }
+
+Canvas::~Canvas() { std::erase(LiveCanvases(), this); }
 
 bool Canvas::IsRootCanvas() const { return RootCanvas() == this; }
 

@@ -59,12 +59,24 @@ void RectTransform::ApplyPosition() {
     // The pivot sits at the anchors' reference point (the anchored area interpolated by the
     // pivot) plus the anchored position.
     const Rect p = ParentRect();
+    m_placedIn = p;
+    m_placed = true;
     const float ax = anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x;
     const float ay = anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y;
     Vector3 local = t->LocalPosition();
     local.x = p.x + p.width * ax + anchoredPosition.x;
     local.y = p.y + p.height * ay + anchoredPosition.y;
     t->SetLocalPosition(local);
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+void RectTransform::FollowParent() {
+    const Rect p = ParentRect();
+    if (!m_placed || p.x != m_placedIn.x || p.y != m_placedIn.y || p.width != m_placedIn.width || p.height != m_placedIn.height)
+        ApplyPosition();
 }
 
 }  // namespace Engine

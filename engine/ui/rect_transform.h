@@ -28,6 +28,9 @@ public:
     void SetSize(Vector2 size);
     // Moves the transform to where the anchors and anchored position put it.
     void ApplyPosition();
+    // Places the transform again when the parent's rectangle changed since it was last placed
+    // (a canvas follows the screen's size); a position set directly stays otherwise.
+    void FollowParent();
 
     void Awake() override { ApplyPosition(); }
 
@@ -36,6 +39,10 @@ public:
     Vector2 pivot{0.5f, 0.5f};
     Vector2 sizeDelta{100.0f, 100.0f};
     Vector2 anchoredPosition{0.0f, 0.0f};
+
+private:
+    Rect m_placedIn;
+    bool m_placed = false;
 };
 
 }  // namespace Engine

@@ -104,7 +104,7 @@ void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, st
     const fs::path full = root / rel;
     const std::string fileName = rel.filename().string();
     if (fileName == "bundle.json" && rel.parent_path().empty()) return;
-    if (EndsWith(fileName, ".sprite.json")) return;  // read with its image
+    if (EndsWith(fileName, ".sprite.json") || EndsWith(fileName, ".atlas.json")) return;  // read with its image
     auto bytes = ReadFile(full);
     auto add = [&](std::string name, uint32_t tag, std::vector<uint8_t> data, bool compress) {
         if (name.empty()) throw PackError(full.string(), "gives an empty asset name");
@@ -139,17 +139,39 @@ void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, st
         if (fs::exists(sidecar)) {
             const Json j = ParseJson(sidecar, ReadFile(sidecar));
             if (!j.is_object()) throw PackError(sidecar.string(), "must be a JSON object");
-            for (const char* key : {"rect", "pivot"})
+            for (const char* key : {"rect", "pivot", "border"})
                 if (j.contains(key)) {
-                    if (!j[key].is_array() || j[key].size() != (std::string(key) == "rect" ? 4u : 2u))
+                    if (!j[key].is_array() || j[key].size() != (std::string(key) == "pivot" ? 2u : 4u))
                         throw PackError(sidecar.string(), std::string("\"") + key + "\" has the wrong number of values");
                     sprite[key] = j[key];
                 }
+            for (const char* key : {"pixelsPerUnit", "filter", "wrap"})
+                if (j.contains(key)) sprite[key] = j[key];
+        }
+        // An atlas: several sprites cut from this one texture.
+        const fs::path atlas = full.parent_path() / (stem + ".atlas.json");
+        std::vector<std::pair<std::string, std::string>> atlasSprites;
+        if (fs::exists(atlas)) {
+            const Json j = ParseJson(atlas, ReadFile(atlas));
+            if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_object())
+                throw PackError(atlas.string(), "needs an object \"sprites\" of name: {\"rect\": [x, y, w, h], ...}");
+            for (const auto& [name, def] : j["sprites"].items()) {
+                if (!def.is_object() || !def.contains("rect") || !def["rect"].is_array() || def["rect"].size() != 4)
+                    throw PackError(atlas.string(), "sprite \"" + name + "\" needs a \"rect\" of 4 numbers");
+                Json cut = def;
+                cut["texture"] = stem;
+                for (const char* key : {"filter", "wrap"})
+                    if (sprite.contains(key) && !cut.contains(key)) cut[key] = sprite[key];
+                atlasSprites.emplace_back(name, cut.dump());
+            }
         }
         if (bytes.size() < 8) throw PackError(full.string(), "is not an image");
         const std::string dumped = sprite.dump();
         add(stem, Engine::Texture2D::kTypeTag, std::move(bytes), false);
         add(stem, Engine::Sprite::kTypeTag, std::vector<uint8_t>(dumped.begin(), dumped.end()), true);
+        for (auto& [name, body] : atlasSprites) add(name, Engine::Sprite::kTypeTag, std::vector<uint8_t>(body.begin(), body.end()), true);
+    } else if (EndsWith(fileName, ".shader")) {
+        add(rel.stem().string(), Engine::TypeTag("SHDR"), std::move(bytes), true);
     } else if (EndsWith(fileName, ".wav") || EndsWith(fileName, ".ogg") || EndsWith(fileName, ".mp3")) {
         // The game would refuse it at run time: say so now.
         try {
@@ -165,7 +187,7 @@ void AddFile(PackedBundle& bundle, const fs::path& root, const fs::path& rel, st
             throw PackError(full.string(), e.what());
         }
         add(Stem(fileName, ".mixer.json"), Engine::AudioMixer::kTypeTag, bytes, true);
-    } else if (EndsWith(fileName, ".ttf") || EndsWith(fileName, ".otf")) {
+    } else if (EndsWith(fileName, ".ttf") || EndsWith(fileName, ".otf") || EndsWith(fileName, ".ttc")) {
         add(rel.stem().string(), Engine::Font::kTypeTag, std::move(bytes), true);
     } else {
         if (EndsWith(fileName, ".json")) ParseJson(full, bytes);
@@ -243,6 +265,7 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
         for (const auto& folder : folders) {
             std::string name = Engine::AsciiLower(folder.filename().string());
             std::vector<std::string> deps;
+            std::vector<fs::path> external;
             if (fs::exists(folder / "bundle.json")) {
                 const Json j = ParseJson(folder / "bundle.json", ReadFile(folder / "bundle.json"));
                 if (!j.is_object()) throw PackError((folder / "bundle.json").string(), "must be a JSON object");
@@ -257,11 +280,23 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
                         deps.push_back(Engine::AsciiLower(d.get<std::string>()));
                     }
                 }
+                // Files from outside the source tree (a font from the system's packages).
+                if (j.contains("files")) {
+                    if (!j["files"].is_array()) throw PackError((folder / "bundle.json").string(), "\"files\" must be an array of paths");
+                    for (const auto& f : j["files"]) {
+                        if (!f.is_string()) throw PackError((folder / "bundle.json").string(), "\"files\" holds paths");
+                        const fs::path path = folder / f.get<std::string>();  // absolute paths stay absolute
+                        if (!fs::is_regular_file(path))
+                            throw PackError((folder / "bundle.json").string(), "lists " + path.string() + ", which does not exist");
+                        external.push_back(path);
+                    }
+                }
             }
             CheckBundleName(name, folder);
             PackedBundle bundle{name, folder.string(), {}, {}};
             std::set<std::string> refs;
             for (const auto& rel : FilesBelow(folder)) AddFile(bundle, folder, rel, scenes, refs);
+            for (const auto& path : external) AddFile(bundle, path.parent_path(), path.filename(), scenes, refs);
             found[name] = refs;
             declared[name] = deps;
             bundles.push_back(std::move(bundle));

@@ -18,7 +18,7 @@ function context.Awake(self)
     Log("UI: Login awake")
     -- Registrations end when the context sleeps: register again at every wake.
     self:RegisterEventListenerFunc(Events.PLAYTHROUGH_START, function(owner, content, sender)
-        owner:DelayCall(owner, 0.5, function(ctx)
+        owner:DelayCall(owner, 1.5, function(ctx)
             Log("UI: signing in as " .. content.user)
             ctx:SendEvent(Events.LOGGED_IN, {user = content.user})
             UI.UIManager.Instance:ShowLoading("Main")
@@ -36,6 +36,13 @@ end
 function view.Open(self)
     local panel = self:LoadSceneObject("LoginPanel", "ui/login", self.mViewRootNode)
     Log("UI: LoginView open, panel " .. (panel and panel.Name or "missing"))
+    -- A picture of the screen once it is up (written only when the runner has a screenshot folder).
+    self:DelayCall(self, 0.5, function() CS.Engine.ScreenCapture.CaptureScreenshot("login.png") end)
+    local version = panel and panel.Transform:Find("Version")
+    if version then
+        version:GetComponent("Engine.UI.Text").text = "v" .. CS.Engine.Application.Version .. " · 资源 " ..
+            CS.Game.Hotfix.AssetUpdaterConfig.GetResVersion()
+    end
 end
 
 function view.Close(self)

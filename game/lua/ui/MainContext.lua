@@ -18,6 +18,8 @@ function context.Awake(self)
     UI.UIManager.Instance:HideLoading()
     self:RegisterEventListenerFunc(Events.GOLD_CHANGED, function(owner, content)
         Log("UI: Main sees gold " .. content.gold)
+        local gold = view.panel and view.panel.Transform:Find("TopBar/Gold")
+        if gold then gold:GetComponent("Engine.UI.Text").text = tostring(content.gold) end
         UI.UIManager.Instance:HideTinyLoading()
         -- A moment later, once the framework switch has woken the shop too.
         owner:DelayCall(owner, 0.3, function() require("ShopContext"):OpenView("ShopView") end)
@@ -30,6 +32,7 @@ end
 
 function view.Open(self)
     Log("UI: MainView open")
+    view.panel = self:LoadSceneObject("MainPanel", "ui/main", self.mViewRootNode)
     self:LoadSpriteAsync("coin", "ui/common", function(v, param, sprite)
         Log("UI: MainView got sprite " .. sprite.Name .. " for " .. param)
         UI.UIManager.Instance:ShowTinyLoading()

@@ -21,7 +21,18 @@ end
 
 function view.Open(self)
     Log("UI: ShopView open")
-    self:DelayCall(self, 0.5, function(v) shop:CloseView("ShopView") end)
+    local panel = self:LoadSceneObject("ShopPanel", "ui/shop", self.mViewRootNode)
+    -- The first two slots show the configuration's items.
+    for id = 1, 2 do
+        local slot = panel and panel.Transform:Find("Window/Items/Item" .. id)
+        local item = slot and require("Config").Record("Item", id)
+        if item then
+            slot:Find("Name"):GetComponent("Engine.UI.Text").text = item.name
+            slot:Find("Price"):GetComponent("Engine.UI.Text").text = tostring(item.price)
+        end
+    end
+    self:DelayCall(self, 0.5, function() CS.Engine.ScreenCapture.CaptureScreenshot("shop.png") end)
+    self:DelayCall(self, 1.5, function(v) shop:CloseView("ShopView") end)
 end
 
 function view.Close(self)

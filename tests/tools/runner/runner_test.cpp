@@ -354,6 +354,40 @@ TEST_F(RunnerTest, DemoSceneAndAnnotations) {
     EXPECT_TRUE(fs::exists(dir / "annotations/GameFramework.GameAPI.lua"));
 }
 
+// Screenshots draw headless: the login screen is drawn (not a flat clear colour) at the screen's
+// size; a frame the run never reaches is an error, and a frame needs its file.
+TEST_F(RunnerTest, ScreenshotsAreWrittenAfterTheirFrames) {
+    const fs::path shots = dir / "shots";
+    const std::string base = "run " + (dir / "out/sample.apk").string() + " --fixed-step 0.02 --frames 100000 --writable " +
+                             (dir / "writable-shots").string();
+    RunResult run = Velmora(base + " --screenshot " + (shots / "login.png").string() + " --screenshot-frame 25 --screenshot " +
+                            (shots / "last.png").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("login.png (frame 25)"));
+    for (const char* name : {"login.png", "last.png"}) {
+        std::ifstream png(shots / name, std::ios::binary);
+        std::string header(24, '\0');
+        png.read(header.data(), 24);
+        ASSERT_EQ(header.substr(1, 3), "PNG") << name;
+        const auto be32 = [&](size_t at) { return static_cast<unsigned char>(header[at]) << 24 | static_cast<unsigned char>(header[at + 1]) << 16 |
+                                                  static_cast<unsigned char>(header[at + 2]) << 8 | static_cast<unsigned char>(header[at + 3]); };
+        EXPECT_EQ(be32(16), 1280);
+        EXPECT_EQ(be32(20), 720);
+        EXPECT_GT(fs::file_size(shots / name), 20000u) << name << ": a drawn screen, not one colour";
+    }
+    run = Velmora(base + " --screenshot " + (shots / "never.png").string() + " --screenshot-frame 99999");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("screenshots not written: " + (shots / "never.png").string() + " (frame 99999"));
+    run = Velmora(base + " --screenshot-frame 3");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.output, HasSubstr("every --screenshot-frame follows its own --screenshot FILE"));
+    // The sample game takes its own pictures of the login screen and the shop into --screenshot-dir.
+    run = Velmora(base + " --screenshot-dir " + (shots / "game").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_GT(fs::file_size(shots / "game/login.png"), 20000u);
+    EXPECT_GT(fs::file_size(shots / "game/shop.png"), 20000u);
+}
+
 TEST_F(RunnerTest, ReplaysAnInputScriptRecordsItAndRefusesBadLines) {
     const std::string apk = (dir / "out/sample.apk").string();
     const std::string script = std::string(VELMORA_SOURCE_DIR) + "/game/input/playthrough.jsonl";

@@ -1,0 +1,92 @@
+#include "engine/ui/graphic.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+
+namespace Engine {
+
+VELMORA_DEFINE_TYPE(Graphic, "Engine.UI.Graphic") {
+    type.Property("color", ValueKind::Color, [](const Graphic& g) { return g.color; },
+                  [](Graphic& g, const Value& v) { g.SetColor(v.As<Color>()); })
+        .Field("material", &Graphic::material)
+        .Field("raycastTarget", &Graphic::raycastTarget);
+}
+
+Material* Graphic::DefaultGraphicMaterial() {
+    static const std::shared_ptr<Material> material = DefaultMaterial("UI/Default");
+    return material.get();
+}
+
+void Graphic::SetColor(Color c) {
+    color = c;
+    SetVerticesDirty();
+}
+
+Material* Graphic::GetMaterial() const {
+    if (Material* m = material.Get(); m && !m->IsUnloaded()) return m;
+    return DefaultGraphicMaterial();
+}
+
+void Graphic::SetMaterial(std::shared_ptr<Material> m) {
+    material = m.get();
+    m_heldMaterial = std::move(m);
+    SetMaterialDirty();
+}
+
+void Graphic::SetMaterial(Material* m) {
+    material = m;
+    m_heldMaterial.reset();
+    SetMaterialDirty();
+}
+
+Material* Graphic::MaterialForRendering() {
+    if (m_materialDirty || !m_modified) {
+        Material* m = GetMaterial();
+        for (const auto& c : GetSceneObject()->Components())
+            if (auto* modifier = dynamic_cast<IMaterialModifier*>(c.get()))
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); !b || b->IsActiveAndEnabled()) m = modifier->GetModifiedMaterial(m);
+        m_modified = m ? m : DefaultGraphicMaterial();
+        m_materialDirty = false;
+    }
+    return m_modified;
+}
+
+RectTransform* Graphic::GetRectTransform() const { return GetSceneObject()->GetComponent<RectTransform>(); }
+
+Rect Graphic::GetPixelAdjustedRect() const {
+    const RectTransform* rt = GetRectTransform();
+    return rt ? rt->GetRect() : Rect(-50, -50, 100, 100);
+}
+
+Canvas* Graphic::GetCanvas() const { return GetSceneObject()->GetComponentInParent<Canvas>(); }
+
+void Graphic::SetAllDirty() {
+    m_layoutDirty = m_verticesDirty = m_materialDirty = true;
+}
+
+const VertexHelper& Graphic::Mesh() {
+    const Rect r = GetPixelAdjustedRect();
+    if (m_verticesDirty || MeshIsStale() || r.x != m_meshRect.x || r.y != m_meshRect.y || r.width != m_meshRect.width || r.height != m_meshRect.height) {
+        m_mesh.Clear();
+        OnPopulateMesh(m_mesh);
+        for (const auto& c : GetSceneObject()->Components())
+            if (auto* modifier = dynamic_cast<IMeshModifier*>(c.get()))
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); !b || b->IsActiveAndEnabled()) modifier->ModifyMesh(m_mesh);
+        m_meshRect = r;
+        m_verticesDirty = false;
+        m_layoutDirty = false;
+    }
+    return m_mesh;
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+    const Rect r = GetPixelAdjustedRect();
+    const Color32 c = color.ToColor32();
+    const UIVertex quad[4] = {UIVertex::Simple({r.x, r.y + r.height, 0}, c, {0, 1}), UIVertex::Simple({r.x + r.width, r.y + r.height, 0}, c, {1, 1}),
+                              UIVertex::Simple({r.x + r.width, r.y, 0}, c, {1, 0}), UIVertex::Simple({r.x, r.y, 0}, c, {0, 0})};
+    vh.AddUIVertexQuad(quad);
+}
+
+}  // namespace Engine

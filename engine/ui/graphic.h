@@ -1,0 +1,85 @@
+#pragma once
+// The drawable UI element: a colour, a material (the default UI material when none is set) and
+// the mesh it builds in its rectangle. Changes mark it dirty (layout, vertices, material) and the
+// canvas rebuilds only what is dirty before drawing. Components on the same object change the
+// result: material modifiers (GetModifiedMaterial, in component order) and mesh modifiers
+// (ModifyMesh, in component order).
+#include <memory>
+#include <vector>
+
+#include "engine/bundle/asset.h"
+#include "engine/core/component.h"
+#include "engine/math/color.h"
+#include "engine/math/rect.h"
+#include "engine/ui/vertex_helper.h"
+
+namespace Engine {
+
+class Canvas;
+class RectTransform;
+
+class IMaterialModifier {
+public:
+    virtual ~IMaterialModifier() = default;
+    virtual Material* GetModifiedMaterial(Material* baseMaterial) = 0;
+};
+
+class IMeshModifier {
+public:
+    virtual ~IMeshModifier() = default;
+    virtual void ModifyMesh(VertexHelper& vh) = 0;
+};
+
+class Graphic : public Behaviour {
+    VELMORA_TYPE(Graphic, Behaviour)
+public:
+    // The UI's default material ("UI/Default"), shared.
+    static Material* DefaultGraphicMaterial();
+
+    Color GetColor() const { return color; }
+    void SetColor(Color c);
+    // The element's own material, or the default one.
+    Material* GetMaterial() const;
+    void SetMaterial(std::shared_ptr<Material> m);
+    void SetMaterial(Material* m);  // kept alive by its owner
+    // The material after every material modifier of the object.
+    Material* MaterialForRendering();
+    // The texture drawn (_MainTex); null draws white.
+    virtual Texture2D* MainTexture() const { return nullptr; }
+
+    RectTransform* GetRectTransform() const;
+    Rect GetPixelAdjustedRect() const;
+    Canvas* GetCanvas() const;
+
+    void SetLayoutDirty() { m_layoutDirty = true; }
+    void SetVerticesDirty() { m_verticesDirty = true; }
+    void SetMaterialDirty() { m_materialDirty = true; }
+    void SetAllDirty();
+    bool IsVerticesDirty() const { return m_verticesDirty; }
+    bool IsMaterialDirty() const { return m_materialDirty; }
+
+    // The mesh in the element's local space, rebuilt when the vertices are dirty or its rectangle
+    // changed: OnPopulateMesh, then every mesh modifier.
+    const VertexHelper& Mesh();
+
+    Color color = Color::White();
+    Ref<Material> material;
+    bool raycastTarget = true;
+
+    void OnEnable() override { SetAllDirty(); }
+
+protected:
+    // Builds the element's own mesh (a quad over its rectangle by default).
+    virtual void OnPopulateMesh(VertexHelper& vh);
+    // True when the mesh must be built again for a reason of the element's own.
+    virtual bool MeshIsStale() const { return false; }
+
+private:
+    std::shared_ptr<Material> m_heldMaterial;
+    Material* m_modified = nullptr;
+    VertexHelper m_mesh;
+    Rect m_meshRect;
+    bool m_layoutDirty = true, m_verticesDirty = true, m_materialDirty = true;
+};
+
+}  // namespace Engine

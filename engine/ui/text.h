@@ -1,0 +1,59 @@
+#pragma once
+// A UI text: laid out in its rectangle by the engine's text layout (HarfBuzz shaping, line
+// breaking, alignment, line spacing), drawn from the font's glyph atlas at the canvas's scale.
+// Its mesh is one quad per visible glyph: 4 vertices (top-left, top-right, bottom-right,
+// bottom-left), so the vertex stream has 6 per glyph in the order top-left, top-right,
+// bottom-right, bottom-right, bottom-left, top-left.
+#include <memory>
+#include <string>
+
+#include "engine/text/text_layout.h"
+#include "engine/ui/graphic.h"
+
+namespace Engine {
+
+class FontFace;
+
+enum class HorizontalWrapMode : int32_t { Wrap = 0, Overflow = 1 };
+
+class Text : public Graphic {
+    VELMORA_TYPE(Text, Graphic)
+public:
+    // The font texts use when they have none (a font asset registered by the game at start-up).
+    static void SetDefaultFont(std::shared_ptr<Font> font);
+    static const std::shared_ptr<Font>& DefaultFont();
+
+    const std::string& GetText() const { return text; }
+    void SetText(const std::string& value);
+    Font* GetFont() const;
+    void SetFont(std::shared_ptr<Font> value);
+    void SetFontSize(int size);
+
+    // Without wrapping, and the height with the rectangle's width.
+    float PreferredWidth();
+    float PreferredHeight();
+    // The settings the layout uses at the given rectangle.
+    TextSettings GenerationSettings(Rect rect) const;
+
+    Texture2D* MainTexture() const override;
+
+    std::string text;
+    Ref<Font> font;
+    int fontSize = 14;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    float lineSpacing = 1.0f;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+    bool MeshIsStale() const override;
+
+private:
+    float CanvasScale() const;
+    std::shared_ptr<Font> m_held;
+    std::shared_ptr<FontFace> m_face;
+    float m_builtScale = 0;
+    uint32_t m_builtGeneration = 0;
+};
+
+}  // namespace Engine
