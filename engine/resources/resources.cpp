@@ -1,0 +1,73 @@
+#include "engine/resources/resources.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/bundle/asset_bundle.h"
+#include "engine/io/ascii.h"
+#include "engine/platform/platform.h"
+
+namespace Engine {
+namespace {
+
+struct Store {
+    bool opened = false;
+    std::shared_ptr<AssetBundle> bundle;  // null: the game packs no resources
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+AssetBundle* Bundle() {
+    Store& store = TheStore();
+    if (!store.opened) {
+        store.opened = true;
+        const std::string path = Platform::StreamingAssetsPath() + "/" + Resources::kBundleFile;
+        // A game without resources has no file; that is not an error worth a log line.
+        const bool inPackage = path.rfind("jar:", 0) == 0;
+        if (inPackage || std::filesystem::exists(path)) store.bundle = AssetBundle::LoadFromFile(path);
+    }
+    return store.bundle.get();
+}
+
+// "/Audio\\theme/" -> "audio/theme": the form asset names are compared in.
+std::string Normalise(const std::string& path) {
+    std::string out = AsciiLower(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    const auto first = out.find_first_not_of('/');
+    if (first == std::string::npos) return {};
+    out.erase(0, first);
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Asset> Resources::Load(const std::string& path, uint32_t typeTag) {
+    AssetBundle* bundle = Bundle();
+    const std::string name = Normalise(path);
+    if (!bundle || name.empty()) return nullptr;
+    return bundle->LoadAsset(name, typeTag);
+}
+
+std::vector<std::shared_ptr<Asset>> Resources::LoadAll(const std::string& folder, uint32_t typeTag) {
+    std::vector<std::shared_ptr<Asset>> out;
+    AssetBundle* bundle = Bundle();
+    if (!bundle) return out;
+    const std::string prefix = Normalise(folder).empty() ? std::string() : Normalise(folder) + "/";
+    for (const auto& name : bundle->GetAllAssetNames()) {
+        if (AsciiLower(name).compare(0, prefix.size(), prefix) != 0) continue;
+        if (auto asset = bundle->LoadAsset(name, typeTag)) out.push_back(std::move(asset));
+    }
+    return out;
+}
+
+void Resources::Close() {
+    Store& store = TheStore();
+    if (store.bundle) store.bundle->Unload(false);
+    store = Store{};
+}
+
+}  // namespace Engine
