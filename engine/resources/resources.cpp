@@ -43,13 +43,23 @@ std::string Normalise(const std::string& path) {
     return out;
 }
 
+// Assets are named like their files: "theme" for "Audio/theme".
+std::shared_ptr<Asset> Named(std::shared_ptr<Asset> asset) {
+    if (asset) {
+        const std::string& name = asset->GetName();
+        const auto slash = name.rfind('/');
+        if (slash != std::string::npos) asset->SetName(name.substr(slash + 1));
+    }
+    return asset;
+}
+
 }  // namespace
 
 std::shared_ptr<Asset> Resources::Load(const std::string& path, uint32_t typeTag) {
     AssetBundle* bundle = Bundle();
     const std::string name = Normalise(path);
     if (!bundle || name.empty()) return nullptr;
-    return bundle->LoadAsset(name, typeTag);
+    return Named(bundle->LoadAsset(name, typeTag));
 }
 
 std::vector<std::shared_ptr<Asset>> Resources::LoadAll(const std::string& folder, uint32_t typeTag) {
@@ -59,7 +69,7 @@ std::vector<std::shared_ptr<Asset>> Resources::LoadAll(const std::string& folder
     const std::string prefix = Normalise(folder).empty() ? std::string() : Normalise(folder) + "/";
     for (const auto& name : bundle->GetAllAssetNames()) {
         if (AsciiLower(name).compare(0, prefix.size(), prefix) != 0) continue;
-        if (auto asset = bundle->LoadAsset(name, typeTag)) out.push_back(std::move(asset));
+        if (auto asset = Named(bundle->LoadAsset(name, typeTag))) out.push_back(std::move(asset));
     }
     return out;
 }

@@ -3,7 +3,8 @@
 // "resources/" folder, which velmora-pack packs into "bin/resources.abws" of the packaged assets.
 // A path is the file's path below "resources/" without its extension ("Audio/theme" for
 // "resources/Audio/theme.ogg"), with "/" between folders; letter case is ignored. They are read
-// in place (in the application package too) and never touched by an update.
+// in place (in the application package too) and never touched by an update. A loaded asset is
+// named like its file ("theme").
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ public:
     static std::shared_ptr<T> Load(const std::string& path) {
         return std::dynamic_pointer_cast<T>(Load(path, T::kTypeTag));
     }
-    // Every asset of the type in `folder` and its sub-folders, by path; "" is every one.
+    // Every asset of the type in `folder` and its sub-folders, in path order (byte order of the
+    // paths); "" is every one.
     static std::vector<std::shared_ptr<Asset>> LoadAll(const std::string& folder, uint32_t typeTag = 0);
     template <typename T>
     static std::vector<std::shared_ptr<T>> LoadAll(const std::string& folder) {

@@ -200,7 +200,7 @@ void AudioManager::LoadClip(const std::string& path, Engine::AudioType audio_typ
 
 Engine::Routine AudioManager::Download(std::string url, Engine::AudioType type, bool add_to_playlist, ClipCallback callback) {
     auto request = Engine::AudioClipRequest::Get(url, type);
-    co_await Engine::WaitUntil{[request] { return request->IsDone(); }};
+    co_await Engine::WaitUntil{[&] { return request->IsDone(); }};
     if (request->Result() != Engine::WebRequestResult::Success) {
         std::string error = request->Error();
         if (error.empty()) error = "HTTP " + std::to_string(request->ResponseCode());
