@@ -4,7 +4,11 @@
 #include <filesystem>
 
 #include "engine/bundle/asset_bundle.h"
+#include "engine/core/errors.h"
+#include "engine/core/log.h"
 #include "engine/io/ascii.h"
+#include "engine/io/mapped_file.h"
+#include "engine/io/zip_directory.h"
 #include "engine/platform/platform.h"
 
 namespace Engine {
@@ -20,14 +24,37 @@ Store& TheStore() {
     return store;
 }
 
+// The engine's own data in a package ("assets/bin/") is not among the game's packaged files:
+// the bundle opens at its stored entry's offset in the package file.
+std::shared_ptr<AssetBundle> OpenInPackage(const std::string& packagePath) {
+    auto package = MappedFile::Open(packagePath);
+    const std::string entryName = std::string("assets/") + Resources::kBundleFile;
+    for (const auto& entry : ReadZipCentralDirectory(package->Data(), package->Size())) {
+        if (entry.name != entryName) continue;
+        if (entry.method != 0 || entry.compressedSize != entry.uncompressedSize) {
+            Debug::LogError(entryName + " must be stored uncompressed in the package");
+            return nullptr;
+        }
+        return AssetBundle::LoadFromFile(packagePath, ZipEntryDataOffset(package->Data(), package->Size(), entry.localHeaderOffset));
+    }
+    return nullptr;
+}
+
 AssetBundle* Bundle() {
     Store& store = TheStore();
     if (!store.opened) {
         store.opened = true;
-        const std::string path = Platform::StreamingAssetsPath() + "/" + Resources::kBundleFile;
         // A game without resources has no file; that is not an error worth a log line.
-        const bool inPackage = path.rfind("jar:", 0) == 0;
-        if (inPackage || std::filesystem::exists(path)) store.bundle = AssetBundle::LoadFromFile(path);
+        try {
+            if (Platform::Profile() == PlatformProfile::Package) {
+                store.bundle = OpenInPackage(Platform::ApplicationPackagePath());
+            } else {
+                const std::string path = Platform::StreamingAssetsPath() + "/" + Resources::kBundleFile;
+                if (std::filesystem::exists(path)) store.bundle = AssetBundle::LoadFromFile(path);
+            }
+        } catch (const Exception& e) {
+            Debug::LogError(std::string("Cannot read the packaged resources: ") + e.what());
+        }
     }
     return store.bundle.get();
 }
