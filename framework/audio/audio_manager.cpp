@@ -34,11 +34,6 @@ using Engine::Preferences;
 float Lerp(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-template <typename F>
-void ForEachSoundEffect(F&& fn) {
-    for (Engine::SceneObject* o : detail::FindObjectsWith(SoundEffect::StaticType()))
-        for (SoundEffect* effect : o->GetComponents<SoundEffect>()) fn(*effect);
-}
 
 bool HasText(const std::string& s) { return s.find_first_not_of(" \t\r\n") != std::string::npos; }
 
@@ -156,12 +151,11 @@ void AudioManager::SetSFXVolume(float volume) {
     try {
         volume = Clamp01(volume);
         _soundFxVolume = s.currentSfxVol = volume;
-        ForEachSoundEffect([&](SoundEffect& effect) {
-            if (auto* source = effect.Source()) {
-                source->SetVolume(effect.originalVolume * volume);
+        for (SoundEffect* effect : AllSoundEffects())
+            if (auto* source = effect->Source()) {
+                source->SetVolume(effect->originalVolume * volume);
                 source->SetMute(!_soundFxOn);
             }
-        });
         WriteMixerLevel(_soundFxMixerGroup, _volumeOfSFXMixer, volume);
     } catch (const std::exception& e) {
         Engine::Debug::LogError(e.what());
@@ -175,9 +169,8 @@ void AudioManager::ToggleBGMMute(bool flag) {
 
 void AudioManager::ToggleSFXMute(bool flag) {
     _soundFxOn = s.sfxOn = flag;
-    ForEachSoundEffect([&](SoundEffect& effect) {
-        if (auto* source = effect.Source()) source->SetMute(!flag);
-    });
+    for (SoundEffect* effect : AllSoundEffects())
+        if (auto* source = effect->Source()) source->SetMute(!flag);
 }
 
 void AudioManager::SetIsMasterMute(bool mute) {

@@ -14,14 +14,6 @@
 
 namespace GameFramework::Audios {
 
-namespace {
-template <typename F>
-void ForEachSoundEffect(F&& fn) {
-    for (Engine::SceneObject* o : detail::FindObjectsWith(SoundEffect::StaticType()))
-        for (SoundEffect* effect : o->GetComponents<SoundEffect>()) fn(*effect);
-}
-}  // namespace
-
 // ---- sound effects ----
 
 std::vector<SoundEffect*> AudioManager::SoundFxPool() const {
@@ -158,24 +150,21 @@ void AudioManager::ManageSoundEffects() {
 }
 
 void AudioManager::PauseAllSFX() {
-    ForEachSoundEffect([](SoundEffect& effect) {
-        if (auto* source = effect.Source(); source && source->IsPlaying()) source->Pause();
-    });
+    for (SoundEffect* effect : AllSoundEffects())
+        if (auto* source = effect->Source(); source && source->IsPlaying()) source->Pause();
 }
 
 void AudioManager::ResumeAllSFX() {
-    ForEachSoundEffect([](SoundEffect& effect) {
-        if (auto* source = effect.Source(); source && !source->IsPlaying()) source->UnPause();
-    });
+    for (SoundEffect* effect : AllSoundEffects())
+        if (auto* source = effect->Source(); source && !source->IsPlaying()) source->UnPause();
 }
 
 void AudioManager::StopAllSFX() {
-    ForEachSoundEffect([](SoundEffect& effect) {
-        if (auto* source = effect.Source()) {
+    for (SoundEffect* effect : AllSoundEffects())
+        if (auto* source = effect->Source()) {
             source->Stop();
-            Engine::Object::Destroy(effect.GetSceneObject());
+            Engine::Object::Destroy(effect->GetSceneObject());
         }
-    });
     sfxPool.clear();
 }
 

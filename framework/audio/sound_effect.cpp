@@ -1,5 +1,8 @@
 #include "framework/audio/sound_effect.h"
 
+#include "engine/core/scene_object.h"
+#include "framework/core/singleton.h"
+
 namespace GameFramework::Audios {
 
 VELMORA_DEFINE_TYPE(SoundEffect, "GameFramework.Audios.SoundEffect") {
@@ -22,6 +25,13 @@ float SoundEffect::Length() const {
 float SoundEffect::PlaybackPosition() const {
     auto* source = audioSource.Get();
     return source ? source->GetTime() : 0.0f;
+}
+
+std::vector<SoundEffect*> AllSoundEffects() {
+    std::vector<SoundEffect*> effects;
+    for (Engine::SceneObject* o : detail::FindObjectsWith(SoundEffect::StaticType()))
+        for (SoundEffect* effect : o->GetComponents<SoundEffect>()) effects.push_back(effect);
+    return effects;
 }
 
 }  // namespace GameFramework::Audios

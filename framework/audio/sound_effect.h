@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
@@ -29,5 +30,8 @@ public:
     std::function<void()> callback;
     bool singleton = false;
 };
+
+// Every sound effect in the loaded scenes.
+std::vector<SoundEffect*> AllSoundEffects();
 
 }  // namespace GameFramework::Audios
