@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/builtin_scenes.h"
@@ -17,6 +19,8 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/threads.h"
 #include "engine/files/file_io.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
 #include "engine/platform/platform.h"
 #include "engine/web/web_request.h"
 #include "framework/assets/asset_bundle_shell_header.h"
@@ -42,15 +46,43 @@ void UseClock(const RunOptions& options) {
         Engine::Runtime::UseRealClock();
 }
 
+// The input script to replay and the recording to write, read and opened before anything runs
+// so that a bad script stops the run at once; they start with the game loop's first frame.
+struct InputSession {
+    std::optional<Engine::InputScript> script;
+    std::unique_ptr<Engine::InputRecorder> recorder;
+};
+
+std::string OpenInput(const RunOptions& options, InputSession& input) {
+    try {
+        if (!options.inputScript.empty()) input.script = Engine::InputScript::Load(options.inputScript);
+        if (!options.recordInput.empty()) input.recorder = std::make_unique<Engine::InputRecorder>(options.recordInput);
+    } catch (const std::exception& e) {
+        return std::string(Engine::ErrorTypeName(e)) + ": " + e.what();
+    }
+    return {};
+}
+
 // Runs frames until the game quits, the frame limit is reached or `failed` has a reason; on the
 // real clock the loop is paced at the target frame rate instead of spinning.
-int RunLoop(const RunOptions& options, Window* window, const std::function<std::string()>& failed) {
+int RunLoop(const RunOptions& options, Window* window, const std::function<std::string()>& failed, InputSession& input) {
+    if (input.script) {
+        Engine::Debug::Log("velmora: replaying the input script " + options.inputScript);
+        Engine::Input::Play(std::move(*input.script));
+    }
+    if (input.recorder) {
+        Engine::Debug::Log("velmora: recording input to " + options.recordInput);
+        Engine::Input::Record(input.recorder.get());
+    }
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     int frames = 0;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Step();
         if (window) window->Pump();
+        // On the fixed step a run is reproducible: background reads started in a frame are done
+        // before the next one, however busy the machine (input scripts count on it).
+        if (options.fixedStep > 0) Engine::WorkerPool::WaitIdle();
         ++frames;
         if (const std::string why = failed(); !why.empty()) {
             Engine::Runtime::Reset();
@@ -63,6 +95,7 @@ int RunLoop(const RunOptions& options, Window* window, const std::function<std::
     }
     Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" +
                        (Engine::Runtime::QuitRequested() ? " (the game quit)" : " (frame limit)"));
+    Engine::Input::Record(nullptr);
     Engine::Runtime::Reset();
     Engine::WorkerPool::WaitIdle();
     return 0;
@@ -74,6 +107,8 @@ int RunGame(const RunOptions& options) {
     std::error_code ec;
     const fs::path target = fs::absolute(options.target, ec);
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
+    InputSession input;
+    if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
 
     Engine::PlatformSettings settings;
     if (fs::is_directory(target)) {
@@ -150,14 +185,16 @@ int RunGame(const RunOptions& options) {
     return RunLoop(options, window.get(), [] {
         const std::string& error = GameFramework::GameRoot::StartupError();
         return error.empty() ? std::string() : "start-up failed: " + error;
-    });
+    }, input);
 }
 
 int RunDemo(const RunOptions& options) {
+    InputSession input;
+    if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
     UseClock(options);
     Engine::Debug::Log("velmora: running the engine demo scene");
     BuildDemoScene();
-    return RunLoop(options, nullptr, [] { return std::string(); });
+    return RunLoop(options, nullptr, [] { return std::string(); }, input);
 }
 
 }  // namespace Velmora

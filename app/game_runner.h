@@ -13,6 +13,8 @@ struct RunOptions {
     int frames = 0;              // 0: until the game quits
     double fixedStep = 0;        // 0: the real clock
     bool window = false;
+    std::string inputScript;     // replay this input script (JSON lines)
+    std::string recordInput;     // write the session's input to this file
     std::string patchRoot;       // the patch server root; empty: no update phase
     std::string patchKeyFile;    // PEM Ed25519 public key the version records must be signed with
     std::string caBundle;        // extra trusted certificates (PEM)

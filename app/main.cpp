@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     run->add_option("--bundle-id", options.bundleId, "the application identifier")->capture_default_str();
     run->add_flag("--window", options.window, "show a desktop window (closing it quits the game)");
+    run->add_option("--input", options.inputScript, "replay this input script (JSON lines, see docs/input-script.md)");
+    run->add_option("--record-input", options.recordInput, "write the session's input to this file, in the input script form");
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-step", options.fixedStep, "advance every frame by exactly this many seconds")

@@ -1,6 +1,7 @@
 #pragma once
-// The optional desktop window of the runner (SDL2): shows the frame and turns closing the window
-// into the application's quit. Headless runs never touch it.
+// The optional desktop window of the runner (SDL2): shows the frame and feeds the window's
+// touches, mouse, keys, text, focus, minimising (pause) and closing (quit) to engine/input.
+// Headless runs never touch it.
 #include <memory>
 #include <string>
 
@@ -12,7 +13,7 @@ public:
     // window can be opened.
     static std::unique_ptr<Window> Open(const std::string& title, int width, int height);
     virtual ~Window() = default;
-    // Handles pending window events (a close request quits the game) and presents the frame.
+    // Hands pending window events to the input (they take effect next frame) and presents the frame.
     virtual void Pump() = 0;
 };
 

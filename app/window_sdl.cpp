@@ -7,11 +7,12 @@
 
 #include <cmath>
 
+#include "app/sdl_input.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #endif
 
 namespace Velmora {
@@ -21,22 +22,30 @@ namespace {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
+    SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {
+        Engine::InputEvent screen;
+        screen.kind = Engine::InputEventKind::Screen;
+        SDL_GetWindowSize(window, &screen.width, &screen.height);
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr) == 0 && dpi > 0) screen.dpi = dpi;
+        Engine::Input::Feed(screen);
+        Engine::InputEvent mouse;
+        mouse.kind = Engine::InputEventKind::MousePresence;
+        mouse.flag = true;
+        Engine::Input::Feed(mouse);
+        SDL_StartTextInput();
+    }
     ~SdlWindow() override {
+        SDL_StopTextInput();
         Engine::AudioSystem::CloseDevice();
         SDL_DestroyRenderer(m_renderer);
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // Events take effect at the start of the next frame.
     void Pump() override {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) Engine::Runtime::Quit();
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                Engine::Screen::width = event.window.data1;
-                Engine::Screen::height = event.window.data2;
-            }
-        }
+        while (SDL_PollEvent(&event)) m_input.Translate(event);
         // A slow pulse shows the loop is alive until there is a renderer to show the scene.
         const double t = Engine::Time::UnscaledTime();
         const Uint8 level = static_cast<Uint8>(24 + 16 * (1 + std::sin(t * 2)) / 2);
@@ -48,6 +57,7 @@ public:
 private:
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
+    SdlInput m_input;
 };
 
 }  // namespace

@@ -26,4 +26,5 @@ v1=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["resVersion
 v2=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["resVersion"])' game/patches/v2/pack.json)
 echo "== publishing $v1 and $v2 and running the package"
 exec scripts/patch-loop.sh "$out/v1/GameRes" "$v1" "$out/v2/GameRes" "$v2" \
-  "$bin/velmora" run "$out/v1/sample.apk" --writable "$out/writable" --fixed-step 0.02 --frames 5000 --accept-update "$@"
+  "$bin/velmora" run "$out/v1/sample.apk" --writable "$out/writable" --fixed-step 0.02 --frames 5000 --accept-update \
+  --input "$root/game/input/playthrough.jsonl" "$@"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
-  python3 zip unzip curl openssl
+  python3 zip unzip curl openssl nginx
   lua5.4 liblua5.4-dev libcurl4-openssl-dev libssl-dev libpcre2-dev libsimdjson-dev
   nlohmann-json3-dev libsqlite3-dev libfreetype-dev libstb-dev libzip-dev libsdl2-dev
   libcli11-dev libfmt-dev liblz4-dev zlib1g-dev libbz2-dev

@@ -1,5 +1,7 @@
 // Loading 200 bundles of 50 assets each asynchronously to completion, polled from the main
-// thread as the frame loop does, against reading the same bytes with plain read() calls.
+// thread as the frame loop does, against reading the same bytes with plain read() calls. Both
+// read the same files from the page cache (written just before, read once before timing); the
+// repetitions of the two are interleaved and the figure is the ratio of their medians.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,9 +31,21 @@ struct Fixture {
 };
 Fixture* g_fixture = nullptr;
 double g_longestPoll = 0;
+// Work done, by iteration: the workers' CPU time and the main thread's time in its polls (not in
+// its yields; a clock the system reads without a call). They depend less on how busy the machine
+// is than the wall time, so they compare builds where the ratio cannot.
+std::vector<double> g_workerCpuMs, g_mainBusyMs, g_readCpuMs;
+
+double CpuMs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void BM_AsyncBundles(benchmark::State& state) {
     for (auto _ : state) {
+        const double processStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID), mainStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        double busy = 0;
         std::vector<std::shared_ptr<Engine::AssetBundleCreateRequest>> opens;
         for (const auto& f : g_fixture->files) opens.push_back(Engine::AssetBundle::LoadFromFileAsync(f));
         std::vector<std::shared_ptr<Engine::AssetBundle>> bundles(opens.size());
@@ -53,11 +68,16 @@ void BM_AsyncBundles(benchmark::State& state) {
                 }
             }
             Engine::MainThread::Deliver();
-            g_longestPoll = std::max(g_longestPoll, std::chrono::duration<double>(std::chrono::steady_clock::now() - frame).count());
+            const double poll = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame).count();
+            g_longestPoll = std::max(g_longestPoll, poll);
+            busy += poll;
             // The frame loop's pace, shortened: the main thread only polls.
             std::this_thread::yield();
         }
         if (assets != static_cast<size_t>(kBundles * kAssets)) state.SkipWithError("assets missing");
+        // Work still running for this iteration (frees) is counted with the next one.
+        g_workerCpuMs.push_back((CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart));
+        g_mainBusyMs.push_back(busy * 1e3);
     }
     Engine::WorkerPool::WaitIdle();
     Engine::MainThread::Deliver();
@@ -66,6 +86,7 @@ void BM_AsyncBundles(benchmark::State& state) {
 void BM_PlainRead(benchmark::State& state) {
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
+        const double start = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         size_t total = 0;
         for (const auto& f : g_fixture->files) {
             const int fd = ::open(f.c_str(), O_RDONLY);
@@ -74,11 +95,19 @@ void BM_PlainRead(benchmark::State& state) {
             ::close(fd);
         }
         benchmark::DoNotOptimize(total);
+        g_readCpuMs.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - start);
     }
 }
 
-BENCHMARK(BM_AsyncBundles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// About 0.2 s per repetition on either side: long enough to be stable, short enough to repeat.
+constexpr int kIterations = 20, kRepetitions = 9;
+BENCHMARK(BM_AsyncBundles)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(kRepetitions)->UseRealTime();
+
+std::string RunName(const char* benchmark) {
+    return std::string(benchmark) + "/iterations:" + std::to_string(kIterations) + "/repeats:" + std::to_string(kRepetitions) +
+           "/real_time";
+}
 
 }  // namespace
 
@@ -112,17 +141,37 @@ int main(int argc, char** argv) {
         fixture.bytes += bytes.size();
     }
     g_fixture = &fixture;
-    benchmark::Initialize(&argc, argv);
+    {
+        // Both sides start from the same cache state: every file read once.
+        std::vector<char> buffer(1 << 16);
+        for (const auto& f : fixture.files) {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+            ::close(fd);
+        }
+    }
+    // Interleaved repetitions: a busy machine slows both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
-    const double ourMs = times["BM_AsyncBundles/iterations:5/real_time"], readMs = times["BM_PlainRead/iterations:5/real_time"];
-    if (ourMs > 0 && readMs > 0) {
+    const auto ours = times.Samples(RunName("BM_AsyncBundles")), plain = times.Samples(RunName("BM_PlainRead"));
+    if (!ours.empty() && !plain.empty()) {
         const double mb = static_cast<double>(fixture.bytes) / (1024.0 * 1024.0);
-        const double ours = mb * 1000 / ourMs, plain = mb * 1000 / readMs;
-        std::printf("asynchronous bundle loads: %.1f MB/s, plain read(): %.1f MB/s, ratio %.2fx (required >= 0.50x); "
-                    "longest main-thread poll %.2f ms\n",
-                    ours, plain, ours / plain, g_longestPoll * 1000);
+        const double ourMs = VelmoraBench::RunTimes::Median(ours), readMs = VelmoraBench::RunTimes::Median(plain);
+        std::printf("asynchronous bundle loads: %.1f MB/s (%.2f ms, %.2f-%.2f), plain read(): %.1f MB/s (%.2f ms, %.2f-%.2f), "
+                    "ratio %.2fx (required >= 0.50x; medians of %zu repetitions); longest main-thread poll %.2f ms\n",
+                    mb * 1000 / ourMs, ourMs, ours.front(), ours.back(), mb * 1000 / readMs, readMs, plain.front(), plain.back(),
+                    readMs / ourMs, ours.size(), g_longestPoll * 1000);
+        for (auto* v : {&g_workerCpuMs, &g_mainBusyMs, &g_readCpuMs}) std::sort(v->begin(), v->end());
+        std::printf("work per iteration (medians): workers %.2f ms CPU on %zu threads, main thread %.2f ms in its polls; plain read() %.2f ms CPU\n",
+                    VelmoraBench::RunTimes::Median(g_workerCpuMs), Engine::WorkerPool::ThreadCount(),
+                    VelmoraBench::RunTimes::Median(g_mainBusyMs), VelmoraBench::RunTimes::Median(g_readCpuMs));
     }
     std::filesystem::remove_all(fixture.dir);
     return 0;

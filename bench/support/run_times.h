@@ -4,6 +4,7 @@
 // particular not the counting operator new of bench_support).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,11 +15,12 @@ class RunTimes : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!run.error_occurred) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration) m_samples[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        }
     }
     // Adjusted real time per iteration of "BM_Name" or "BM_Name/arg", in the benchmark's unit;
     // 0 when it did not run or failed.
@@ -32,10 +34,24 @@ public:
         const auto it = m_cpu.find(name);
         return it == m_cpu.end() ? 0.0 : it->second;
     }
+    // Every repetition's time of that name, sorted; empty when it did not run.
+    std::vector<double> Samples(const std::string& name) const {
+        const auto it = m_samples.find(name);
+        if (it == m_samples.end()) return {};
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    static double Median(const std::vector<double>& sorted) {
+        if (sorted.empty()) return 0.0;
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
 
 private:
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_cpu;
+    std::map<std::string, std::vector<double>> m_samples;
 };
 
 }  // namespace VelmoraBench

@@ -1,7 +1,10 @@
 #include "engine/bundle/asset.h"
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <shared_mutex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,12 +16,25 @@ std::vector<AssetTypeInfo> BuiltinAssetTypes();
 
 namespace {
 
+// Every asset load asks for its type, on every worker at once: lookups take no lock. A
+// registration publishes a new table; tables are never freed, so what Find returned stays valid
+// (types are registered a handful of times per run).
+using TypeMap = std::map<uint32_t, AssetTypeInfo>;
+
 struct TypeTable {
     TypeTable() {
-        for (auto& info : BuiltinAssetTypes()) types[info.tag] = std::move(info);
+        auto builtins = std::make_unique<TypeMap>();
+        for (auto& info : BuiltinAssetTypes()) (*builtins)[info.tag] = std::move(info);
+        Publish(std::move(builtins));
     }
-    std::shared_mutex mutex;
-    std::map<uint32_t, AssetTypeInfo> types;
+    // Under `writing` (or in the constructor).
+    void Publish(std::unique_ptr<TypeMap> next) {
+        current.store(next.get(), std::memory_order_release);
+        tables.push_back(std::move(next));
+    }
+    std::mutex writing;
+    std::atomic<const TypeMap*> current{nullptr};
+    std::vector<std::unique_ptr<const TypeMap>> tables;  // every table published, the current one last
 };
 
 // Never destroyed: assets alive at exit still ask for their type names.
@@ -68,23 +84,21 @@ std::string AssetBundleManifest::Serialize(const std::map<std::string, BundleInf
 
 void AssetTypes::Register(AssetTypeInfo info) {
     auto& table = Types();
-    std::lock_guard lock(table.mutex);
+    std::lock_guard lock(table.writing);
+    auto next = std::make_unique<TypeMap>(*table.current.load());
     const uint32_t tag = info.tag;
-    table.types[tag] = std::move(info);
+    (*next)[tag] = std::move(info);
+    table.Publish(std::move(next));
 }
 
 const AssetTypeInfo* AssetTypes::Find(uint32_t tag) {
-    // Every asset load asks, on workers and the main thread alike: readers share the lock.
-    auto& table = Types();
-    std::shared_lock lock(table.mutex);
-    auto it = table.types.find(tag);
-    return it == table.types.end() ? nullptr : &it->second;
+    const TypeMap& types = *Types().current.load(std::memory_order_acquire);
+    auto it = types.find(tag);
+    return it == types.end() ? nullptr : &it->second;
 }
 
 const AssetTypeInfo* AssetTypes::FindByName(const std::string& name) {
-    auto& table = Types();
-    std::shared_lock lock(table.mutex);
-    for (const auto& [tag, info] : table.types)
+    for (const auto& [tag, info] : *Types().current.load(std::memory_order_acquire))
         if (info.name == name) return &info;
     return nullptr;
 }

@@ -2,7 +2,8 @@
 // Assets loaded from engine bundles. Each type has a four-character tag (its tag in a bundle's
 // table of contents) and a decoder; new types join through AssetTypes::Register. Assets are
 // engine objects (object references in templates point at them) owned by shared pointers: the
-// bundle's cache and whoever loaded them. They are created on the main thread only.
+// bundle's cache and whoever loaded them. They are created on the main thread, except those whose
+// type decodes on any thread (made on a worker, handed to the main thread before anyone sees them).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -172,7 +173,8 @@ struct AssetSibling {
 struct AssetTypeInfo {
     uint32_t tag = 0;
     std::string name;
-    // Main thread: bytes to asset. Throws FormatError for a payload it cannot read.
+    // Bytes to asset, on the main thread unless anyThread. Throws FormatError for a payload it
+    // cannot read.
     std::function<std::shared_ptr<Asset>(AssetDecodeContext&)> decode;
     // Worker: the assets of the same bundle the decoder will ask for (a sprite's texture), so an
     // asynchronous load reads them ahead instead of on the main thread.
@@ -181,6 +183,9 @@ struct AssetTypeInfo {
     // samples). An asynchronous load runs it on its worker, a synchronous one just before decode;
     // decode finds the result in AssetDecodeContext::prepared. Throws FormatError like decode.
     std::function<std::shared_ptr<const void>(const std::string& name, const std::vector<uint8_t>&)> prepare = nullptr;
+    // The whole decoder may run on a worker: it reads only its bytes and makes the one asset it
+    // returns (an asynchronous load then decodes off the main thread; prepare is not needed).
+    bool anyThread = false;
 };
 
 class AssetTypes {

@@ -1,6 +1,8 @@
 #include "engine/bundle/asset_bundle.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <lz4.h>
 
 #include "engine/core/errors.h"
@@ -15,7 +17,9 @@ namespace {
 struct Registry {
     std::mutex mutex;
     PackageResolver resolver;
-    std::vector<std::weak_ptr<AssetBundle>> loaded;
+    // By registration number: opening order, and a bundle leaves in O(log n).
+    std::map<uint64_t, std::weak_ptr<AssetBundle>> loaded;
+    uint64_t next = 1;
 };
 
 // Never destroyed: bundles still open at exit unregister themselves from it.
@@ -31,13 +35,11 @@ std::string BundleNameOf(const std::string& path) {
     return name;
 }
 
-void Forget(const AssetBundle* bundle) {
+void Forget(uint64_t registration) {
+    if (registration == 0) return;
     auto& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    std::erase_if(r.loaded, [bundle](const std::weak_ptr<AssetBundle>& w) {
-        auto b = w.lock();
-        return !b || b.get() == bundle;
-    });
+    r.loaded.erase(registration);
 }
 
 }  // namespace
@@ -50,6 +52,7 @@ float AssetBundleCreateRequest::Progress() { return m_done.load() ? 1.0f : m_pro
 std::shared_ptr<AssetBundle> AssetBundleCreateRequest::GetAssetBundle() {
     if (!m_done.load()) return nullptr;
     std::lock_guard lock(m_mutex);
+    if (m_bundle) AssetBundle::Register(*m_bundle);  // counted as loaded once the main thread has it
     return m_bundle;
 }
 
@@ -82,6 +85,11 @@ float AssetBundleRequest::Progress() {
 
 bool AssetBundleRequest::FinishOnMainThread() {
     for (auto& slot : m_slots) {
+        if (!slot.error.empty()) Debug::LogError(slot.error);
+        if (slot.decoded) {
+            slot.asset = m_bundle->Adopt(slot.entry, std::move(slot.asset));
+            continue;
+        }
         if (!slot.read) {
             slot.asset = m_bundle->Cached(slot.entry);  // already loaded (or failed: null)
             continue;
@@ -170,15 +178,18 @@ std::shared_ptr<AssetBundle> AssetBundle::OpenWith(const std::string& path, uint
     bundle->m_path = path;
     bundle->m_offset = base;
     bundle->m_file = std::move(file);
-    for (const auto& e : bundle->m_toc.entries) bundle->m_lowerNames.push_back(Engine::AsciiLower(e.name));
     bundle->m_cache.resize(bundle->m_toc.entries.size());
-    {
-        auto& r = TheRegistry();
-        std::lock_guard lock(r.mutex);
-        r.loaded.push_back(bundle);
-    }
     if (progress) progress->store(0.9f);
+    else Register(*bundle);
     return bundle;
+}
+
+void AssetBundle::Register(AssetBundle& bundle) {
+    if (bundle.m_registration != 0 || bundle.m_unloaded.load()) return;
+    auto& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    bundle.m_registration = r.next++;
+    r.loaded.emplace(bundle.m_registration, bundle.weak_from_this());
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(const std::string& path, uint64_t offset) {
@@ -200,8 +211,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
         try {
             request->Finish(OpenWith(path, offset, &request->m_progress), {});
         } catch (const std::exception& e) {
-            Debug::LogError("Unable to open bundle '" + path + "': " + e.what());
-            request->Finish(nullptr, e.what());
+            // The caller reports it (it knows the bundle by name), once.
+            request->Finish(nullptr, std::string(ErrorTypeName(e)) + ": " + e.what());
         }
         // The bundle and its assets are released on the main thread.
         MainThread::Post([last = std::move(request)] {});
@@ -213,7 +224,7 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
     auto& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     std::vector<std::shared_ptr<AssetBundle>> result;
-    for (const auto& w : r.loaded)
+    for (const auto& [registration, w] : r.loaded)
         if (auto b = w.lock()) result.push_back(std::move(b));
     return result;
 }
@@ -237,7 +248,7 @@ size_t AssetBundle::UnloadUnusedAssets() {
     return freed;
 }
 
-AssetBundle::~AssetBundle() { Forget(this); }
+AssetBundle::~AssetBundle() { Forget(m_registration); }
 
 std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(const std::string& name) {
     for (auto& bundle : GetAllLoadedAssetBundles())
@@ -257,15 +268,19 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 bool AssetBundle::Contains(const std::string& name) const { return FindEntry(name, 0).has_value(); }
 
 std::optional<size_t> AssetBundle::FindEntry(const std::string& name, uint32_t typeTag) const {
-    const std::string lower = Engine::AsciiLower(name);
-    std::optional<size_t> folded;
     for (size_t i = 0; i < m_toc.entries.size(); ++i) {
         const auto& e = m_toc.entries[i];
-        if (typeTag != 0 && e.typeTag != typeTag) continue;
-        if (e.name == name) return i;
-        if (!folded && m_lowerNames[i] == lower) folded = i;
+        if ((typeTag == 0 || e.typeTag == typeTag) && e.name == name) return i;
     }
-    return folded;
+    // No exact match: compare ignoring case (the folded names are made on the first such lookup).
+    std::call_once(m_lowerNamesMade, [this] {
+        m_lowerNames.reserve(m_toc.entries.size());
+        for (const auto& e : m_toc.entries) m_lowerNames.push_back(Engine::AsciiLower(e.name));
+    });
+    const std::string lower = Engine::AsciiLower(name);
+    for (size_t i = 0; i < m_toc.entries.size(); ++i)
+        if ((typeTag == 0 || m_toc.entries[i].typeTag == typeTag) && m_lowerNames[i] == lower) return i;
+    return std::nullopt;
 }
 
 std::vector<size_t> AssetBundle::EntriesOf(uint32_t typeTag) const {
@@ -314,10 +329,17 @@ std::shared_ptr<Asset> AssetBundle::Decode(size_t index, std::vector<uint8_t> by
     AssetDecodeContext ctx{e.name, bytes, *this, std::move(prepared)};
     auto asset = info->decode(ctx);
     if (!asset) throw FormatError("asset " + e.name + ": decoder gave nothing");
+    return Adopt(index, std::move(asset));
+}
+
+std::shared_ptr<Asset> AssetBundle::Adopt(size_t index, std::shared_ptr<Asset> asset) {
     std::lock_guard lock(m_mutex);
-    if (m_unloaded.load()) return asset;
-    if (!m_cache[index]) m_cache[index] = asset;
-    return m_cache[index];
+    if (!m_unloaded.load()) {
+        if (m_cache[index]) return m_cache[index];
+        m_cache[index] = asset;
+    }
+    asset->AssignInstanceID();
+    return asset;
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& name, uint32_t typeTag) {
@@ -351,12 +373,18 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(uint32_t typeTag)
 std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> entries) {
     auto request = std::make_shared<AssetBundleRequest>();
     request->m_bundle = shared_from_this();
-    for (size_t index : entries) request->m_slots.push_back(AssetBundleRequest::Slot{index, false, {}, {}, nullptr});
+    request->m_slots.reserve(entries.size());
+    for (size_t index : entries) request->m_slots.emplace_back().entry = index;
     WorkerPool::Run([request]() mutable {
         auto& bundle = *request->m_bundle;
         // Bodies of the assets asked for lie side by side: one read covers a dense run of them.
-        std::vector<uint8_t> span;
-        uint64_t spanStart = 0;
+        // Each worker keeps its buffer for runs of moderate size (allocating one per bundle would
+        // cost about as much as the read).
+        constexpr size_t kKeptSpan = 8 << 20;
+        thread_local std::vector<uint8_t> kept;
+        std::vector<uint8_t> large;
+        const uint8_t* span = nullptr;
+        uint64_t spanStart = 0, spanSize = 0;
         try {
             uint64_t lo = UINT64_MAX, hi = 0, wanted = 0;
             for (const auto& slot : request->m_slots) {
@@ -368,26 +396,39 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> 
                 wanted += e.storedSize;
             }
             if (request->m_slots.size() > 1 && hi > lo && hi - lo <= 2 * wanted + 4096) {
-                span.resize(hi - lo);
-                bundle.File()->ReadAt(static_cast<int64_t>(bundle.m_offset + lo), span.data(), static_cast<int64_t>(span.size()));
+                std::vector<uint8_t>& buffer = hi - lo <= kKeptSpan ? kept : large;
+                if (buffer.size() < hi - lo) buffer.resize(hi - lo);
+                bundle.File()->ReadAt(static_cast<int64_t>(bundle.m_offset + lo), buffer.data(), static_cast<int64_t>(hi - lo));
+                span = buffer.data();
                 spanStart = lo;
+                spanSize = hi - lo;
             }
         } catch (const std::exception&) {
-            span.clear();  // each body is read on its own below, reporting its own error
+            span = nullptr;  // each body is read on its own below, reporting its own error
         }
         for (auto& slot : request->m_slots) {
             const auto& entry = bundle.m_toc.entries[slot.entry];
             try {
                 if (!bundle.Cached(slot.entry)) {
-                    if (!span.empty() && (entry.flags & kBundleAssetFlagLz4) && entry.offset >= spanStart &&
-                        entry.offset + entry.storedSize <= spanStart + span.size())
-                        slot.bytes = bundle.Expand(slot.entry, span.data() + (entry.offset - spanStart));
+                    if (span && (entry.flags & kBundleAssetFlagLz4) && entry.offset >= spanStart &&
+                        entry.offset + entry.storedSize <= spanStart + spanSize)
+                        slot.bytes = bundle.Expand(slot.entry, span + (entry.offset - spanStart));
                     else
                         slot.bytes = bundle.ReadBody(slot.entry);
                     slot.read = true;
                     const AssetTypeInfo* info = AssetTypes::Find(entry.typeTag);
-                    if (info && info->prepare) slot.prepared = info->prepare(entry.name, slot.bytes);
-                    if (info && info->siblings) {
+                    if (info && info->anyThread) {
+                        DeferredInstanceIds deferred;  // the main thread numbers it when it takes it
+                        AssetDecodeContext ctx{entry.name, slot.bytes, bundle, nullptr};
+                        slot.asset = info->decode(ctx);
+                        if (!slot.asset) throw FormatError("asset " + entry.name + ": decoder gave nothing");
+                        slot.decoded = true;
+                        slot.read = false;
+                        std::vector<uint8_t>().swap(slot.bytes);
+                    } else if (info && info->prepare) {
+                        slot.prepared = info->prepare(entry.name, slot.bytes);
+                    }
+                    if (info && !info->anyThread && info->siblings) {
                         for (const auto& sibling : info->siblings(slot.bytes)) {
                             const auto index = bundle.FindEntry(sibling.name, sibling.typeTag);
                             if (index && !bundle.Cached(*index)) slot.siblings.emplace_back(*index, bundle.ReadBody(*index));
@@ -395,8 +436,8 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(std::vector<size_t> 
                     }
                 }
             } catch (const std::exception& e) {
-                slot.read = false;
-                Debug::LogError("Failed to load asset " + entry.name + " from bundle " + bundle.m_name + ": " + e.what());
+                slot.read = slot.decoded = false;
+                slot.error = "Failed to load asset " + entry.name + " from bundle " + bundle.m_name + ": " + e.what();
             }
             request->m_loaded.fetch_add(1);
         }
@@ -436,7 +477,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (unloadAllLoadedObjects)
         for (auto& asset : released)
             if (asset) asset->Release();
-    Forget(this);
+    Forget(std::exchange(m_registration, 0));
 }
 
 }  // namespace Engine

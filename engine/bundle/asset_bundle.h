@@ -42,7 +42,8 @@ class AssetBundleCreateRequest final : public AsyncOperation {
 public:
     bool IsDone() override;
     float Progress() override;
-    // The bundle once done; null when the open failed (Error() says why) or while running.
+    // The bundle once done; null when the open failed or while running. A failed open is not
+    // logged: Error() says why ("<type name>: <message>").
     std::shared_ptr<AssetBundle> GetAssetBundle();
     const std::string& Error() const { return m_error; }
     // Blocks until the worker has finished (a synchronous load that overtakes this request).
@@ -71,12 +72,14 @@ public:
 private:
     friend class AssetBundle;
     struct Slot {
-        size_t entry;
-        bool read = false;  // bytes hold the body (read by the worker)
+        size_t entry = 0;
+        bool read = false;     // bytes hold the body (read by the worker)
+        bool decoded = false;  // asset was made by the worker (a type that decodes on any thread)
         std::vector<uint8_t> bytes;
         std::vector<std::pair<size_t, std::vector<uint8_t>>> siblings;  // read ahead for the decoder
         std::shared_ptr<Asset> asset;
         std::shared_ptr<const void> prepared = nullptr;  // the type's prepare step, done on the worker
+        std::string error;  // the worker's failure, logged on the main thread
     };
     bool FinishOnMainThread();
     std::shared_ptr<AssetBundle> m_bundle;
@@ -133,7 +136,10 @@ public:
 
 private:
     AssetBundle() = default;
+    // With `progress` (a worker's open) the bundle joins the loaded ones only when the main
+    // thread takes it (Register): the workers never wait on each other for the registry.
     static std::shared_ptr<AssetBundle> OpenWith(const std::string& path, uint64_t offset, std::atomic<float>* progress);
+    static void Register(AssetBundle& bundle);
     std::optional<size_t> FindEntry(const std::string& name, uint32_t typeTag) const;
     std::vector<size_t> EntriesOf(uint32_t typeTag) const;
     // Worker-safe: reads and decompresses one body.
@@ -143,6 +149,9 @@ private:
     std::shared_ptr<ReadOnlyFile> File() const;
     // Decodes (caller's thread) and caches; the cached object wins when one exists.
     std::shared_ptr<Asset> Decode(size_t entry, std::vector<uint8_t> bytes, std::shared_ptr<const void> prepared = nullptr);
+    // Main thread: caches an asset made from this entry (gives it its id); the cached object wins
+    // when one exists.
+    std::shared_ptr<Asset> Adopt(size_t entry, std::shared_ptr<Asset> asset);
     std::shared_ptr<Asset> Cached(size_t entry);
     std::shared_ptr<AssetBundleRequest> StartAsync(std::vector<size_t> entries);
 
@@ -151,11 +160,14 @@ private:
     uint64_t m_offset = 0;      // of the bundle inside the file
     std::shared_ptr<ReadOnlyFile> m_file;
     BundleToc m_toc;
-    std::vector<std::string> m_lowerNames;
+    mutable std::once_flag m_lowerNamesMade;
+    mutable std::vector<std::string> m_lowerNames;
     mutable std::mutex m_mutex;  // guards m_cache and m_file
     std::vector<std::shared_ptr<Asset>> m_cache;
     std::atomic<bool> m_unloaded{false};
+    uint64_t m_registration = 0;  // in the registry of loaded bundles; 0 while not (yet, or any more)
     friend class AssetBundleRequest;
+    friend class AssetBundleCreateRequest;
 };
 
 }  // namespace Engine

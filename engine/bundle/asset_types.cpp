@@ -117,9 +117,11 @@ std::vector<AssetTypeInfo> SceneDescriptionAssetTypes();
 
 std::vector<AssetTypeInfo> BuiltinAssetTypes() {
     std::vector<AssetTypeInfo> types;
+    // Self-contained decoders run on the workers of an asynchronous load.
+    constexpr bool kAnyThread = true;
     types.push_back({TextAsset::kTypeTag, "TextAsset",
-                     [](AssetDecodeContext& c) { return std::make_shared<TextAsset>(c.name, std::move(c.bytes)); }, {}});
-    types.push_back({Texture2D::kTypeTag, "Texture2D", DecodeTexture, {}});
+                     [](AssetDecodeContext& c) { return std::make_shared<TextAsset>(c.name, std::move(c.bytes)); }, {}, nullptr, kAnyThread});
+    types.push_back({Texture2D::kTypeTag, "Texture2D", DecodeTexture, {}, nullptr, kAnyThread});
     types.push_back({Sprite::kTypeTag, "Sprite", DecodeSprite, [](const std::vector<uint8_t>& bytes) {
                          std::vector<AssetSibling> siblings;
                          const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -130,7 +132,7 @@ std::vector<AssetTypeInfo> BuiltinAssetTypes() {
     types.push_back({Material::kTypeTag, "Material", DecodeMaterial, {}});
     types.push_back({Font::kTypeTag, "Font",
                      [](AssetDecodeContext& c) { return std::make_shared<Font>(c.name, std::move(c.bytes)); }, {}});
-    types.push_back({AssetBundleManifest::kTypeTag, "AssetBundleManifest", DecodeManifest, {}});
+    types.push_back({AssetBundleManifest::kTypeTag, "AssetBundleManifest", DecodeManifest, {}, nullptr, kAnyThread});
     for (auto& t : SceneDescriptionAssetTypes()) types.push_back(std::move(t));
     return types;
 }

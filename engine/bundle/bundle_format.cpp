@@ -1,8 +1,11 @@
 #include "engine/bundle/bundle_format.h"
 
+#include <algorithm>
 #include <cstring>
-#include <set>
+#include <numeric>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/core/errors.h"
 #include "engine/io/little_endian.h"
@@ -46,7 +49,6 @@ BundleToc ParseBundleToc(const BundleHeader& header, const uint8_t* toc, size_t 
     result.header = header;
     result.entries.reserve(header.assetCount);
     const uint64_t dataStart = kBundleHeaderSize + static_cast<uint64_t>(header.tocSize);
-    std::set<std::pair<std::string, uint32_t>> seen;
     size_t pos = 0;
     for (uint32_t i = 0; i < header.assetCount; ++i) {
         if (tocSize - pos < 2) throw FormatError("table of contents truncated");
@@ -73,11 +75,22 @@ BundleToc ParseBundleToc(const BundleHeader& header, const uint8_t* toc, size_t 
             throw FormatError("asset " + e.name + ": decoded size is impossible for its compressed size");
         if (!(e.flags & kBundleAssetFlagLz4) && e.storedSize != e.size)
             throw FormatError("asset " + e.name + ": stored size differs from size");
-        if (!seen.emplace(e.name, e.typeTag).second)
-            throw FormatError("asset " + e.name + " of type " + TypeTagText(e.typeTag) + " appears twice");
         result.entries.push_back(std::move(e));
     }
     if (pos != tocSize) throw FormatError("table of contents has trailing bytes");
+    // Repeats sit side by side once sorted (writers write them sorted already: one pass then).
+    const auto& entries = result.entries;
+    auto before = [&](uint32_t a, uint32_t b) {
+        return std::tie(entries[a].name, entries[a].typeTag) < std::tie(entries[b].name, entries[b].typeTag);
+    };
+    std::vector<uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+    for (size_t i = 1; i < order.size(); ++i) {
+        const auto& e = entries[order[i]];
+        if (!before(order[i - 1], order[i]))
+            throw FormatError("asset " + e.name + " of type " + TypeTagText(e.typeTag) + " appears twice");
+    }
     return result;
 }
 

@@ -30,6 +30,33 @@ const char* Debug::TypeName(LogType type) {
     return "Log";
 }
 
+std::string Debug::Escape(std::string_view outside) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(outside.size());
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+        const auto c = static_cast<unsigned char>(outside[i]);
+        // C1 controls (U+0080..U+009F, NEL among them) arrive in UTF-8 as C2 80..C2 9F.
+        const bool c1 = c == 0xC2 && i + 1 < outside.size() && (static_cast<unsigned char>(outside[i + 1]) & 0xE0) == 0x80;
+        if (c >= 0x20 && c != 0x7F && !c1) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                const auto byte = c1 ? static_cast<unsigned char>(outside[++i]) : c;
+                out += c1 ? "\\u00" : "\\x";
+                out.push_back(kHex[byte >> 4]);
+                out.push_back(kHex[byte & 15]);
+            }
+        }
+    }
+    return out;
+}
+
 void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
 void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
 void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }

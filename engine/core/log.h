@@ -32,6 +32,11 @@ public:
     // Standard error output on or off (tests that check log lines capture them by listener).
     static void SetConsoleOutput(bool enabled);
     static const char* TypeName(LogType type);
+
+    // Outside text (what a server or a file says) for a log line: control characters become
+    // escapes (\n, \r, \t, \xNN), so such text can neither break a line nor forge one.
+    // Applying it twice changes nothing more.
+    static std::string Escape(std::string_view outside);
 };
 
 }  // namespace Engine

@@ -4,10 +4,18 @@
 
 namespace Engine {
 namespace {
-uint32_t g_nextInstanceId = 1;
-}
+uint32_t g_nextInstanceId = 1;  // main thread only
+thread_local int t_deferredIds = 0;
+}  // namespace
 
-Object::Object() : m_instanceId(g_nextInstanceId++) {}
+DeferredInstanceIds::DeferredInstanceIds() { ++t_deferredIds; }
+DeferredInstanceIds::~DeferredInstanceIds() { --t_deferredIds; }
+
+Object::Object() : m_instanceId(t_deferredIds ? 0 : g_nextInstanceId++) {}
+
+void Object::AssignInstanceID() noexcept {
+    if (m_instanceId == 0) m_instanceId = g_nextInstanceId++;
+}
 
 Object::~Object() {
     if (m_life) {

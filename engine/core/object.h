@@ -25,6 +25,8 @@ public:
     virtual ~Object();
 
     uint32_t GetInstanceID() const noexcept { return m_instanceId; }
+    // Main thread: gives an object made under DeferredInstanceIds its id (nothing otherwise).
+    void AssignInstanceID() noexcept;
     const std::string& GetName() const noexcept { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
 
@@ -48,6 +50,16 @@ private:
     std::string m_name;
     mutable detail::LifeBlock* m_life = nullptr;
     bool m_destroyRequested = false;
+};
+
+// While one lives on a thread, objects made there (assets decoded on a worker) take no id yet: the
+// main thread assigns it when it takes them over, so ids follow main-thread order in every run.
+class DeferredInstanceIds {
+public:
+    DeferredInstanceIds();
+    ~DeferredInstanceIds();
+    DeferredInstanceIds(const DeferredInstanceIds&) = delete;
+    DeferredInstanceIds& operator=(const DeferredInstanceIds&) = delete;
 };
 
 // A weak handle: reads as null once the object is destroyed.

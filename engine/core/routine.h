@@ -107,6 +107,9 @@ struct WaitForSeconds {
     void await_resume() const noexcept {}
 };
 
+// GCC 12 destroys a braced temporary awaiter of `co_await WaitUntil{...}` twice, which frees a
+// predicate too large for std::function's inline buffer (more than two captured references)
+// twice: name the awaiter (`const WaitUntil ready{...}; co_await ready;`).
 struct WaitUntil {
     std::function<bool()> predicate;
     bool await_ready() const noexcept { return false; }

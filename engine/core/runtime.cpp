@@ -100,8 +100,13 @@ void CompactLive() {
 
 void RunServices(FramePhase phase) {
     auto& s = S();
-    // Services may add or remove services; walk a snapshot of tokens.
-    std::vector<int> tokens;
+    // Services may add or remove services; walk a snapshot of tokens, kept between frames so that
+    // a frame allocates nothing here.
+    static std::vector<int> scratch;
+    static int depth = 0;
+    std::vector<int> nested;
+    std::vector<int>& tokens = depth++ == 0 ? scratch : nested;
+    tokens.clear();
     for (auto& svc : s.services)
         if (svc.phase == phase) tokens.push_back(svc.token);
     for (int token : tokens) {
@@ -114,6 +119,7 @@ void RunServices(FramePhase phase) {
             Debug::LogError(fmt::format("{} in engine service: {}", ErrorTypeName(e), e.what()));
         }
     }
+    --depth;
 }
 
 }  // namespace
@@ -405,6 +411,7 @@ void Runtime::Step() {
     RunServices(FramePhase::AfterRoutines);
     // 7.-8. late update, render
     WalkLive("LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+    RunServices(FramePhase::AfterLateUpdate);
     RunServices(FramePhase::Render);
     // 9. end of frame
     RunRoutines(true);

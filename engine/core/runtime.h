@@ -5,8 +5,8 @@
 //   3. pending Start handlers, in creation order (also those added by a Start)
 //   4. Update of every live behaviour, in creation order
 //   5. routines waiting for the next frame, seconds, a condition
-//   6. AfterRoutines services (timers, tweens)
-//   7. LateUpdate of every live behaviour, in creation order
+//   6. AfterRoutines services (tweens, then timers)
+//   7. LateUpdate of every live behaviour, in creation order; AfterLateUpdate services (late tweens)
 //   8. Render services (cameras and image effects)
 //   9. end of frame: routines waiting for it, EndOfFrame services, deferred destruction,
 //      then a scene load requested during the frame
@@ -20,7 +20,7 @@ namespace Engine {
 class Object;
 class Behaviour;
 
-enum class FramePhase { Input, AfterRoutines, Render, EndOfFrame };
+enum class FramePhase { Input, AfterRoutines, AfterLateUpdate, Render, EndOfFrame };
 
 class Runtime {
 public:

@@ -1,10 +1,12 @@
+#include <fmt/format.h>
+
 #include "engine/core/threads.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
 namespace {
 
-void Drain(std::shared_ptr<WebRequest::State> state) {
+void Drain(WebStatePtr state) {
     auto& hasher = *state->hasher;
     for (;;) {
         const std::uint8_t* base = nullptr;
@@ -29,9 +31,7 @@ void Drain(std::shared_ptr<WebRequest::State> state) {
     }
 }
 
-}  // namespace
-
-void AppendBody(const std::shared_ptr<WebRequest::State>& state, std::span<const std::uint8_t> piece) {
+void AppendToMemory(const WebStatePtr& state, std::span<const std::uint8_t> piece) {
     auto& body = state->body;
     if (!state->hasher) {
         body.insert(body.end(), piece.begin(), piece.end());
@@ -55,7 +55,36 @@ void AppendBody(const std::shared_ptr<WebRequest::State>& state, std::span<const
     }
 }
 
-void FinishRequest(const std::shared_ptr<WebRequest::State>& state, WebRequestResult result, std::string error) {
+}  // namespace
+
+std::string AppendBody(const WebStatePtr& state, std::span<const std::uint8_t> piece) noexcept {
+    const auto limit = state->options.maxBodyBytes;
+    if (state->bodyBytes + static_cast<std::int64_t>(piece.size()) > limit) {
+        try {
+            return fmt::format("The body is larger than its limit of {} bytes", limit);
+        } catch (...) {
+            return "The body is larger than its limit";
+        }
+    }
+    try {
+        if (state->file) {
+            auto failure = AppendToBodyFile(state, piece);
+            if (!failure.empty()) return failure;
+        } else {
+            AppendToMemory(state, piece);
+        }
+    } catch (...) {
+        return "Out of memory for the body";
+    }
+    state->bodyBytes += static_cast<std::int64_t>(piece.size());
+    return {};
+}
+
+void FinishRequest(const WebStatePtr& state, WebRequestResult result, std::string error) {
+    if (state->file) {
+        FinishBodyFile(state, result, std::move(error));
+        return;
+    }
     if (state->hasher) {
         std::lock_guard lock(state->hasher->mutex);
         if (state->hasher->draining) {

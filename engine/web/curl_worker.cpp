@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,48 +13,94 @@
 #include <vector>
 
 #include "engine/core/threads.h"
+#include "engine/web/content_range.h"
+#include "engine/web/url_policy.h"
 #include "engine/web/web_state.h"
 
 namespace Engine {
 namespace {
 
-using StatePtr = std::shared_ptr<WebRequest::State>;
+using StatePtr = WebStatePtr;
 
 struct Transfer {
     StatePtr state;
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string hopUrl;       // the URL of the hop being requested
+    long redirects = 0;
+    bool discardBody = false; // a redirect's or an error's body that is not kept
+    std::int64_t rangeStart = -1;  // from a 206 answer's Content-Range
+    std::string failure;      // why we stopped the transfer ourselves; reported in place of curl's
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+bool IsRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+
+// Decides, once an answer's headers are in, what becomes of its body. False stops the transfer.
+bool OnHeadersDone(Transfer& transfer) {
+    auto& state = *transfer.state;
+    long code = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code < 200) return true;  // an interim answer; the real one follows
+    char* location = nullptr;
+    const bool followed = IsRedirect(code) && curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
+    // An error page must not end up in a file that is being downloaded.
+    transfer.discardBody = followed || (state.file && code >= 300);
+    if (transfer.discardBody) return true;
+    if (state.file && state.resumeFrom > 0) {
+        if (code == 200) {
+            RestartBodyFile(transfer.state);  // the server sends the whole body instead
+        } else if (code == 206 && transfer.rangeStart != state.resumeFrom) {
+            transfer.failure = "The server resumed at byte " + std::to_string(transfer.rangeStart) + " instead of " +
+                               std::to_string(state.resumeFrom);
+            return false;
+        }
+    }
+    curl_off_t length = -1;
+    // Size the body once rather than growing it piece by piece, but never past what the caller
+    // allows: a header is only the server's claim.
+    if (!state.file && curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+        length <= state.options.maxBodyBytes) {
+        try {
+            state.body.reserve(static_cast<std::size_t>(length));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return true;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->discardBody) return bytes;
+    auto failure = AppendBody(transfer->state, {reinterpret_cast<const std::uint8_t*>(data), bytes});
+    if (failure.empty()) return bytes;
+    transfer->failure = std::move(failure);
+    return 0;  // curl turns this into a write error: a data-processing failure
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     try {
-        AppendBody(transfer->state, {reinterpret_cast<const std::uint8_t*>(data), bytes});
-    } catch (const std::bad_alloc&) {
-        return 0;  // curl turns this into a write error: a data-processing failure
-    }
-    return bytes;
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const size_t bytes = size * count;
-    std::string_view line(data, bytes);
-    if (line.starts_with("HTTP/")) {
+        std::string_view line(data, bytes);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-        transfer->state->statusLine.assign(line);
-    } else if (line == "\r\n" || line == "\n") {
-        // End of a header block: size the body once, rather than growing it piece by piece.
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
-            length < (curl_off_t(1) << 31))
-            transfer->state->body.reserve(static_cast<std::size_t>(length));
+        if (line.starts_with("HTTP/")) {
+            transfer->state->statusLine.assign(line);
+            transfer->rangeStart = -1;
+            transfer->discardBody = false;
+        } else if (const auto start = ContentRangeStart(line); start >= 0) {
+            transfer->rangeStart = start;
+        } else if (line.empty() && !OnHeadersDone(*transfer)) {
+            return 0;
+        }
+    } catch (...) {
+        transfer->failure = "Out of memory for the headers";
+        return 0;
     }
     return bytes;
 }
 
-int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     if (total > 0)
         transfer->state->progress.store(static_cast<float>(static_cast<double>(now) / static_cast<double>(total)),
@@ -62,7 +109,7 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 }
 
 // Adds the configured bundle to the roots OpenSSL already trusts, rather than replacing them.
-CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
+CURLcode OnSslContext(CURL*, void* sslContext, void* user) noexcept {
     const auto* path = static_cast<const std::string*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     if (!store || X509_STORE_load_file(store, path->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
@@ -79,6 +126,15 @@ WebRequestResult Classify(CURLcode code) {
         default:
             return WebRequestResult::ConnectionError;
     }
+}
+
+// Why a hop may not be requested; empty when it may.
+std::string RefusalOf(const std::string& url, const WebSettings& settings, bool redirect) {
+    const auto target = ParseUrlTarget(url);
+    if (!redirect && target.scheme == "file") return {};
+    if ((target.scheme == "http" || target.scheme == "https") && IsPermittedWebUrl(url, settings.plainHttpHosts)) return {};
+    return std::string(redirect ? "Refused redirect to " : "Refused request to ") + url +
+           " (https, or plain http to an allowed host only)";
 }
 
 class WebThread {
@@ -146,6 +202,11 @@ private:
         }
         auto transfer = std::make_unique<Transfer>();
         transfer->state = std::move(state);
+        transfer->hopUrl = transfer->state->url;
+        if (auto refusal = RefusalOf(transfer->hopUrl, transfer->state->settings, false); !refusal.empty()) {
+            FinishRequest(transfer->state, WebRequestResult::ConnectionError, std::move(refusal));
+            return;
+        }
         CURL* easy = curl_easy_init();
         if (!easy) {
             FinishRequest(transfer->state, WebRequestResult::ConnectionError, "Cannot create a web request");
@@ -153,11 +214,11 @@ private:
         }
         transfer->easy = easy;
         const auto& s = transfer->state->settings;
-        curl_easy_setopt(easy, CURLOPT_URL, transfer->state->url.c_str());
+        const auto& o = transfer->state->options;
+        curl_easy_setopt(easy, CURLOPT_URL, transfer->hopUrl.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, s.maxRedirects);
+        // We follow redirects ourselves (CollectFinished), checking each hop before it is asked.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!s.extraCaBundle.empty()) {
@@ -166,9 +227,16 @@ private:
             curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
         }
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout.count()));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.lowSpeedTime.count()));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, s.lowSpeedBytesPerSecond);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        const bool ownSpeed = o.minBytesPerSecond > 0 && o.minSpeedWindow.count() > 0;
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(ownSpeed ? o.minSpeedWindow.count() : s.lowSpeedTime.count()));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, ownSpeed ? o.minBytesPerSecond : s.lowSpeedBytesPerSecond);
+        if (const auto from = transfer->state->resumeFrom; from > 0) {
+            // A range of an encoded body is not a range of the file: ask for it as it is.
+            const auto range = std::to_string(from) + "-";
+            curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+        } else {
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        }
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -205,24 +273,52 @@ private:
             const CURLcode code = message->data.result;
             auto it = m_active.find(easy);
             if (it == m_active.end()) continue;
-            auto transfer = std::move(it->second);
-            m_active.erase(it);
-            auto& state = *transfer->state;
+            auto& transfer = *it->second;
+            auto& state = *transfer.state;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &state.responseCode);
             if (char* effective = nullptr; curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
                 state.finalUrl = effective;
-            curl_multi_remove_handle(m_multi, easy);
-            curl_easy_cleanup(easy);
-            if (code != CURLE_OK) {
-                std::string text = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
-                FinishRequest(transfer->state, Classify(code), std::move(text));
-            } else if (state.responseCode >= 400) {
+            char* location = nullptr;
+            const bool redirect = code == CURLE_OK && transfer.failure.empty() && IsRedirect(state.responseCode) &&
+                                  curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
+            if (redirect) {
+                std::string next = location;
+                if (transfer.redirects >= state.settings.maxRedirects) {
+                    Finish(it, WebRequestResult::ConnectionError,
+                           "Too many redirects: more than " + std::to_string(state.settings.maxRedirects));
+                } else if (auto refusal = RefusalOf(next, state.settings, true); !refusal.empty()) {
+                    Finish(it, WebRequestResult::ConnectionError, std::move(refusal));
+                } else {
+                    ++transfer.redirects;
+                    curl_multi_remove_handle(m_multi, easy);
+                    transfer.hopUrl = std::move(next);
+                    transfer.errorBuffer[0] = 0;
+                    state.statusLine.clear();
+                    curl_easy_setopt(easy, CURLOPT_URL, transfer.hopUrl.c_str());
+                    curl_multi_add_handle(m_multi, easy);
+                }
+                continue;
+            }
+            if (!transfer.failure.empty()) {
+                Finish(it, WebRequestResult::DataProcessingError, std::move(transfer.failure));
+            } else if (code != CURLE_OK) {
+                std::string text = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+                Finish(it, Classify(code), std::move(text));
+            } else if (state.responseCode >= 300) {
                 std::string text = state.statusLine.empty() ? "HTTP " + std::to_string(state.responseCode) : state.statusLine;
-                FinishRequest(transfer->state, WebRequestResult::ProtocolError, std::move(text));
+                Finish(it, WebRequestResult::ProtocolError, std::move(text));
             } else {
-                FinishRequest(transfer->state, WebRequestResult::Success, {});
+                Finish(it, WebRequestResult::Success, {});
             }
         }
+    }
+
+    void Finish(std::map<CURL*, std::unique_ptr<Transfer>>::iterator it, WebRequestResult result, std::string text) {
+        auto transfer = std::move(it->second);
+        m_active.erase(it);
+        curl_multi_remove_handle(m_multi, transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+        FinishRequest(transfer->state, result, std::move(text));
     }
 
     CURLM* m_multi = nullptr;

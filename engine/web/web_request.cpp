@@ -48,17 +48,19 @@ const char* WebRequestResultName(WebRequestResult result) {
 WebRequest WebRequest::Get(std::string url, WebRequestOptions options) {
     auto state = std::make_shared<State>();
     state->url = std::move(url);
-    if (options.computeMd5) state->hasher = std::make_unique<BodyHasher>();
+    if (options.computeMd5 && options.bodyFile.empty()) state->hasher = std::make_unique<BodyHasher>();
+    state->options = std::move(options);
     {
         auto& box = Box();
         std::lock_guard lock(box.mutex);
         state->settings = box.settings;
         state->settingsGeneration = box.generation;
     }
-    if (IsPackagePath(state->url))
-        StartPackageEntryRead(state);
+    auto* start = IsPackagePath(state->url) ? &StartPackageEntryRead : &StartOnWebThread;
+    if (state->options.bodyFile.empty())
+        start(state);
     else
-        StartOnWebThread(state);
+        OpenBodyFileThen(state, start);
     return WebRequest(std::move(state));
 }
 
@@ -80,6 +82,7 @@ WebRequestResult WebRequest::Result() const { return IsDone() ? m_state->result 
 std::string WebRequest::Error() const { return IsDone() ? m_state->error : std::string(); }
 long WebRequest::ResponseCode() const { return IsDone() ? m_state->responseCode : 0; }
 std::string WebRequest::FinalUrl() const { return IsDone() ? m_state->finalUrl : std::string(); }
+std::int64_t WebRequest::ResumedFrom() const { return IsDone() ? m_state->resumeFrom : 0; }
 
 std::string_view WebRequest::Text() const {
     if (!IsDone()) return {};

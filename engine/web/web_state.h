@@ -1,5 +1,5 @@
 #pragma once
-// Shared between a WebRequest handle (main thread) and the thread that performs it. The worker
+// Shared between a WebRequest handle (main thread) and the threads that perform it. The worker
 // fills body, result and texts, then sets done (release); readers check done (acquire) first.
 #include <atomic>
 #include <condition_variable>
@@ -29,8 +29,24 @@ struct BodyHasher {
     Crypto::Md5 md5;
 };
 
+// A body that goes to a file: the web thread hands pieces over, a worker writes (and hashes)
+// them, so neither disk nor digest paces the transfer.
+struct BodyFile {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::vector<std::uint8_t> pending;
+    bool draining = false;
+    bool finishRequested = false;
+    WebRequestResult finishResult = WebRequestResult::InProgress;
+    std::string finishError;
+    std::string writeError;  // the first failure to write; the request then fails with it
+    int fd = -1;
+    std::unique_ptr<Crypto::Md5> md5;  // set when hashing
+};
+
 struct WebRequest::State {
     std::string url;
+    WebRequestOptions options;
     WebSettings settings;
     std::uint64_t settingsGeneration = 0;
 
@@ -44,13 +60,16 @@ struct WebRequest::State {
     std::string finalUrl;
     long responseCode = 0;
     std::vector<std::uint8_t> body;
-    std::unique_ptr<BodyHasher> hasher;  // set when the body is hashed on arrival
+    std::int64_t bodyBytes = 0;   // taken so far, a resumed file's bytes included (web thread)
+    std::int64_t resumeFrom = 0;  // bytes of bodyFile kept when the request started
+    std::unique_ptr<BodyHasher> hasher;  // set when a body in memory is hashed on arrival
+    std::unique_ptr<BodyFile> file;      // set when the body goes to options.bodyFile
     std::string md5Hex;
 
     std::mutex waitMutex;
     std::condition_variable waitDone;
 
-    // Call only through FinishRequest, which lets a running hasher drain first.
+    // Call only through FinishRequest, which lets a running hasher or writer drain first.
     void Finish(WebRequestResult r, std::string errorText) {
         if (hasher) md5Hex = r == WebRequestResult::Success ? hasher->md5.FinishHex() : std::string();
         if (r != WebRequestResult::Success && r != WebRequestResult::ProtocolError) body.clear();
@@ -65,15 +84,29 @@ struct WebRequest::State {
     }
 };
 
-// body_hasher.cpp: append a received piece of the body (hashing it when asked); end the request
-// once hashing is through.
-void AppendBody(const std::shared_ptr<WebRequest::State>& state, std::span<const std::uint8_t> piece);
-void FinishRequest(const std::shared_ptr<WebRequest::State>& state, WebRequestResult result, std::string error);
+using WebStatePtr = std::shared_ptr<WebRequest::State>;
+
+// body_hasher.cpp: take a received piece of the body (bounded by maxBodyBytes; hashed or
+// written to the body file when asked). Returns why it cannot be taken, empty when taken. Never
+// throws: it runs inside C callbacks.
+std::string AppendBody(const WebStatePtr& state, std::span<const std::uint8_t> piece) noexcept;
+// Ends the request once hashing and writing are through.
+void FinishRequest(const WebStatePtr& state, WebRequestResult result, std::string error);
+
+// body_file.cpp: opens options.bodyFile on a worker (hashing the kept part of a resumed file),
+// then calls start, or ends the request when the file cannot be opened or is already whole.
+void OpenBodyFileThen(WebStatePtr state, void (*start)(WebStatePtr));
+// The server sent the whole body in answer to a range request: the file starts anew.
+void RestartBodyFile(const WebStatePtr& state);
+// Queues a piece for the writer; returns the writer's failure, if any.
+std::string AppendToBodyFile(const WebStatePtr& state, std::span<const std::uint8_t> piece);
+// Closes the file and finishes the request, once the writer is idle.
+void FinishBodyFile(const WebStatePtr& state, WebRequestResult result, std::string error);
 
 // The web thread (curl_worker.cpp): takes over a request and finishes it some time later.
-void StartOnWebThread(std::shared_ptr<WebRequest::State> state);
+void StartOnWebThread(WebStatePtr state);
 void WakeWebThread();
 // The package reader (package_entry_reader.cpp): package paths (engine/platform/package_path.h).
-void StartPackageEntryRead(std::shared_ptr<WebRequest::State> state);
+void StartPackageEntryRead(WebStatePtr state);
 
 }  // namespace Engine

@@ -77,10 +77,19 @@ void GameRoot::OnDestroy() {
     RoutineHost::Set(nullptr);
 }
 
+void GameRoot::UpdateManager(const char* name, const std::function<void()>& update) {
+    // One manager's failure is logged and never skips the managers after it.
+    try {
+        update();
+    } catch (const std::exception& e) {
+        Engine::Debug::LogError(std::string(Engine::ErrorTypeName(e)) + " in " + name + ".Update: " + e.what());
+    }
+}
+
 void GameRoot::Update() {
-    AssetBundleManager::GetInstance().Update();
-    AssetManager::GetInstance().Update();
-    Loading::PreloadingManager::Instance().Update();
+    UpdateManager("AssetBundleManager", [] { AssetBundleManager::GetInstance().Update(); });
+    UpdateManager("AssetManager", [] { AssetManager::GetInstance().Update(); });
+    UpdateManager("PreloadingManager", [] { Loading::PreloadingManager::Instance().Update(); });
 }
 
 Engine::Routine GameRoot::DoInitGameRoot() {
@@ -171,9 +180,9 @@ void VelmoraGameRoot::InitAppEnv() {
 
 void VelmoraGameRoot::Update() {
     GameRoot::Update();
-    Game::UISystem::ModelManager::Instance().Update();
-    Game::UISystem::UIManager::Instance().Update();
-    SceneObjectPool::Instance().Update(Engine::Time::DeltaTime());
+    UpdateManager("ModelManager", [] { Game::UISystem::ModelManager::Instance().Update(); });
+    UpdateManager("UIManager", [] { Game::UISystem::UIManager::Instance().Update(); });
+    UpdateManager("SceneObjectPool", [] { SceneObjectPool::Instance().Update(Engine::Time::DeltaTime()); });
 }
 
 void VelmoraGameRoot::OnApplicationPause(bool /*paused*/) {}

@@ -2,6 +2,7 @@
 // The application root: the component of the main scene that brings every manager up in a fixed
 // order over several frames, drives their per-frame updates in a fixed order and hosts the
 // routines other subsystems start (scene changes, UI framework switches, script asset loads).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
 
 protected:
     Engine::Routine DoInitGameRoot();
+    // Runs one manager's per-frame update; an error is logged as "<type> in <name>.Update: ...".
+    static void UpdateManager(const char* name, const std::function<void()>& update);
     static void SetStartupError(std::string error);
 
 private:

@@ -1,7 +1,9 @@
 #include "framework/app/script_classes.h"
 
+#include "engine/input/input_lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/prefs/preferences_lua.h"
+#include "engine/tween/tween_lua.h"
 #include "framework/audio/audio_lua.h"
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
@@ -16,6 +18,8 @@ namespace GameFramework {
 void RegisterScriptClasses() {
     static const bool done = [] {
         Engine::Lua::BindEngineCore();
+        Engine::Lua::BindTween();
+        Engine::Lua::BindInput();
         Engine::Lua::BindPreferences();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();

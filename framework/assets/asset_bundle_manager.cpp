@@ -40,19 +40,32 @@ float AssetBundleEntity::LoadProgress() const {
 
 void AssetBundleEntity::LoadAsync() {
     if (m_EntityType != AssetBundleEntityType::TYPE_STANDBY) return;
+    m_LoadError.clear();
     const BundleLocation where = AssetBundleManager::Locate(m_AssetBundleName);
     m_Request = Engine::AssetBundle::LoadFromFileAsync(where.path, where.offset);
     m_EntityType = AssetBundleEntityType::TYPE_LOADING;
 }
 
-void AssetBundleEntity::Update() {
-    if (m_EntityType != AssetBundleEntityType::TYPE_LOADING || !m_Request || !m_Request->IsDone()) return;
-    auto bundle = m_Request->GetAssetBundle();
-    if (!bundle) LoadFailed(m_AssetBundleName);
+void AssetBundleEntity::Fail(std::string reason) {
+    m_Request.reset();
+    m_AssetBundle.reset();
+    m_EntityType = AssetBundleEntityType::TYPE_STANDBY;
+    m_LoadError = reason.empty() ? std::string("the bundle cannot be opened") : std::move(reason);
+}
+
+void AssetBundleEntity::Loaded(std::shared_ptr<Engine::AssetBundle> bundle) {
     bundle->SetName(m_AssetBundleName);
     m_AssetBundle = std::move(bundle);
     m_Request.reset();
+    m_LoadError.clear();
     m_EntityType = AssetBundleEntityType::TYPE_LOADED;
+}
+
+void AssetBundleEntity::Update() {
+    if (m_EntityType != AssetBundleEntityType::TYPE_LOADING || !m_Request || !m_Request->IsDone()) return;
+    if (auto bundle = m_Request->GetAssetBundle()) return Loaded(std::move(bundle));
+    Fail(m_Request->Error());
+    Engine::Debug::LogError(fmt::format("Load AssetBundle \"{0}\" faild: {1}", m_AssetBundleName, m_LoadError));
 }
 
 void AssetBundleEntity::LoadImmediately() {
@@ -60,7 +73,10 @@ void AssetBundleEntity::LoadImmediately() {
     std::shared_ptr<Engine::AssetBundle> bundle;
     if (m_EntityType == AssetBundleEntityType::TYPE_LOADING && m_Request && m_Request->IsDone()) {
         bundle = m_Request->GetAssetBundle();
-        if (!bundle) LoadFailed(m_AssetBundleName);
+        if (!bundle) {
+            Fail(m_Request->Error());
+            LoadFailed(m_AssetBundleName);
+        }
     } else {
         if (m_Request) {
             // The background open is overtaken: let it finish, then drop what it made.
@@ -70,21 +86,20 @@ void AssetBundleEntity::LoadImmediately() {
         }
         const BundleLocation where = AssetBundleManager::Locate(m_AssetBundleName);
         bundle = Engine::AssetBundle::LoadFromFile(where.path, where.offset);
-        if (!bundle) LoadFailed(m_AssetBundleName);
+        if (!bundle) {
+            Fail({});
+            LoadFailed(m_AssetBundleName);
+        }
     }
-    bundle->SetName(m_AssetBundleName);
-    m_AssetBundle = std::move(bundle);
-    m_Request.reset();
-    m_EntityType = AssetBundleEntityType::TYPE_LOADED;
+    Loaded(std::move(bundle));
 }
 
 void AssetBundleEntity::Unload() {
     if (m_AssetBundle) m_AssetBundle->Unload(true);
     m_AssetBundle.reset();
-    if (m_Request) {
-        // A bundle still opening is dropped once it arrives; nothing else holds the request.
-        m_Request.reset();
-    }
+    // A bundle still opening is dropped once it arrives; nothing else holds the request.
+    m_Request.reset();
+    m_LoadError.clear();
     m_EntityType = AssetBundleEntityType::TYPE_STANDBY;
 }
 
@@ -109,16 +124,19 @@ Engine::AssetBundle& AssetBundleVisitor::GetAssetBundle() const {
 
 std::shared_ptr<Engine::Asset> AssetBundleVisitor::LoadAsset(const std::string& name, uint32_t typeTag) {
     RequireDone();
+    if (m_IsFailed) return nullptr;
     return GetAssetBundle().LoadAsset(name, typeTag);
 }
 
 std::shared_ptr<Engine::AssetBundleRequest> AssetBundleVisitor::LoadAssetAsync(const std::string& name, uint32_t typeTag) {
     RequireDone();
+    if (m_IsFailed) return nullptr;
     return GetAssetBundle().LoadAssetAsync(name, typeTag);
 }
 
 std::vector<std::shared_ptr<Engine::Asset>> AssetBundleVisitor::LoadAllAsset() {
     RequireDone();
+    if (m_IsFailed) return {};
     return GetAssetBundle().LoadAllAssets();
 }
 
@@ -137,8 +155,9 @@ void AssetBundleIndependentVisitor::Update() {
     const auto type = m_main->m_EntityType;
     if (type != AssetBundleEntityType::TYPE_STANDBY && type != AssetBundleEntityType::TYPE_LOADING && type != AssetBundleEntityType::TYPE_LOADED)
         throw Engine::Exception(fmt::format("Error m_EntityType : {0}", static_cast<int>(type)));
-    m_IsDone = m_main->IsLoaded();
-    m_Progress = m_main->LoadProgress();
+    m_IsDone = m_main->IsSettled();
+    m_IsFailed = m_main->IsFailed();
+    m_Progress = m_IsDone ? 1.0f : m_main->LoadProgress();
 }
 
 AssetBundleWithDependesVisitor::AssetBundleWithDependesVisitor(std::shared_ptr<AssetBundleEntity> main,
@@ -160,25 +179,38 @@ void AssetBundleWithDependesVisitor::LoadAssetBundleImmediately() {
 
 std::vector<std::string> AssetBundleWithDependesVisitor::ListAssets() {
     RequireDone();
+    if (m_IsFailed) return {};
     return GetAssetBundle().GetAllAssetNames();
 }
 
 void AssetBundleWithDependesVisitor::Update() {
-    bool done = m_main->IsLoaded();
-    float sum = m_main->LoadProgress();
+    // A failed bundle has come as far as it will: it counts as finished.
+    auto progress = [](const AssetBundleEntity& e) { return e.IsFailed() ? 1.0f : e.LoadProgress(); };
+    bool done = m_main->IsSettled(), failed = m_main->IsFailed();
+    float sum = progress(*m_main);
     for (auto& d : mDependesAssetBundleEntitys) {
-        done = done && d->IsLoaded();
-        sum += d->LoadProgress();
+        done = done && d->IsSettled();
+        failed = failed || d->IsFailed();
+        sum += progress(*d);
     }
+    // A failed dependency fails the visitor, but only once nothing is loading any more.
     m_IsDone = done;
+    m_IsFailed = done && failed;
     m_Progress = done ? 1.0f : sum / static_cast<float>(1 + mDependesAssetBundleEntitys.size());
 }
 
+void AssetBundleManifestVisitor::RequireBundle() const {
+    if (m_IsFailed)
+        throw Engine::IOError("the manifest bundle \"" + AssetBundleName() + "\" cannot be loaded: " + m_main->m_LoadError);
+}
+
 void AssetBundleManifestVisitor::LoadAssetBundleManifestAsync() {
+    RequireBundle();
     m_manifestRequest = GetAssetBundle().LoadAssetAsync(manifestAssetBundleName, Engine::AssetBundleManifest::kTypeTag);
 }
 
 void AssetBundleManifestVisitor::LoadAssetBundleManifest() {
+    RequireBundle();
     m_manifest = GetAssetBundle().LoadAsset<Engine::AssetBundleManifest>(manifestAssetBundleName);
     m_manifestRequest.reset();
 }
@@ -255,18 +287,19 @@ std::shared_ptr<AssetBundleEntity> AssetBundleManager::GetEntity(const std::stri
         m_AssetBundleEntityPool[name] = entity;
     }
     if (async) {
-        entity->LoadAsync();
-        if (entity->m_EntityType == AssetBundleEntityType::TYPE_LOADING) m_InProgressAssetBundleEntitys.push_back(name);
+        if (entity->m_EntityType != AssetBundleEntityType::TYPE_STANDBY) return entity;  // loading or loaded already
+        entity->LoadAsync();  // a failed one opens again
+        m_InProgressAssetBundleEntitys.push_back(name);
     } else if (!entity->IsLoaded()) {
-        entity->LoadImmediately();
+        try {
+            entity->LoadImmediately();
+        } catch (...) {
+            // Nobody will hold it: let the unload check take it out of the pool.
+            if (entity->m_ReferencedCount <= 0) OnNoReferenced(name);
+            throw;
+        }
     }
     return entity;
-}
-
-std::vector<std::shared_ptr<AssetBundleEntity>> AssetBundleManager::DependencyEntities(const std::string& name, bool async) {
-    std::vector<std::shared_ptr<AssetBundleEntity>> deps;
-    for (const auto& d : GetAssetBundleAllDependenciesWithRemap(name)) deps.push_back(GetEntity(d, async));
-    return deps;
 }
 
 void AssetBundleManager::Track(const std::shared_ptr<IAssetBundleVisitor>& visitor) {
@@ -300,8 +333,19 @@ std::shared_ptr<IAssetBundleVisitor> AssetBundleManager::NewTrackedVisitor(const
     if (InDependent) {
         visitor = std::make_shared<AssetBundleIndependentVisitor>(GetEntity(name, async));
     } else {
-        auto deps = DependencyEntities(name, async);  // looked up first, so their loads start first
-        visitor = std::make_shared<AssetBundleWithDependesVisitor>(GetEntity(name, async), std::move(deps));
+        std::vector<std::shared_ptr<AssetBundleEntity>> deps;
+        std::shared_ptr<AssetBundleEntity> main;
+        try {
+            // Dependencies first, so their loads start first.
+            for (const auto& d : GetAssetBundleAllDependenciesWithRemap(name)) deps.push_back(GetEntity(d, async));
+            main = GetEntity(name, async);
+        } catch (...) {
+            // A synchronous open failed: what was opened for this visitor is nobody's, so it may go.
+            for (auto& d : deps)
+                if (d->m_ReferencedCount <= 0) OnNoReferenced(d->m_AssetBundleName);
+            throw;
+        }
+        visitor = std::make_shared<AssetBundleWithDependesVisitor>(std::move(main), std::move(deps));
     }
     Track(visitor);
     return visitor;
@@ -377,15 +421,8 @@ void AssetBundleManager::Update() {
         m_InProgressAssetBundleEntitys.pop_front();
         auto entity = FindEntity(name);
         if (!entity) continue;
-        if (entity->m_EntityType == AssetBundleEntityType::TYPE_LOADING) {
-            try {
-                entity->Update();
-            } catch (...) {
-                m_InProgressAssetBundleEntitys.push_back(name);  // stays in its state and in the queue
-                throw;
-            }
-        }
-        if (!entity->IsLoaded() && FindEntity(name)) m_InProgressAssetBundleEntitys.push_back(name);
+        entity->Update();  // a failed open marks the entity failed: it leaves the queue
+        if (entity->m_EntityType == AssetBundleEntityType::TYPE_LOADING) m_InProgressAssetBundleEntitys.push_back(name);
     }
 
     for (size_t n = m_InProgressAssetBundleVisitors.size(); n > 0; --n) {

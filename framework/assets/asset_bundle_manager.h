@@ -35,28 +35,44 @@ public:
     std::shared_ptr<Engine::AssetBundle> m_AssetBundle;
     int32_t m_ReferencedCount = 0;
     std::function<void(const std::string&)> onNoReferenced;
+    // Why the last load failed; empty unless it did. A failed entity is back in TYPE_STANDBY, so
+    // the next request opens it again.
+    std::string m_LoadError;
 
     bool willUnload() const { return m_ReferencedCount <= 0; }
     bool IsLoaded() const { return m_EntityType == AssetBundleEntityType::TYPE_LOADED; }
+    bool IsFailed() const { return !m_LoadError.empty(); }
+    // Loaded, or failed: nothing more will happen until somebody asks again.
+    bool IsSettled() const { return IsLoaded() || IsFailed(); }
     float LoadProgress() const;
     void LoadAsync();
-    // Main thread, per frame while loading. Throws "Load AssetBundle "{0}" faild".
+    // Main thread, per frame while loading. A failed open marks the entity failed and logs
+    // "Load AssetBundle "{0}" faild" with the reason, once.
     void Update();
+    // Throws "Load AssetBundle "{0}" faild" (the entity is marked failed first).
     void LoadImmediately();
     void Unload();
     void AddReference() { ++m_ReferencedCount; }
     void ReleaseReference();
+
+private:
+    void Loaded(std::shared_ptr<Engine::AssetBundle> bundle);
+    void Fail(std::string reason);
 };
 
 class IAssetBundleVisitor {
 public:
     virtual ~IAssetBundleVisitor() = default;
     virtual const std::string& AssetBundleName() const = 0;
+    // Done once every bundle it covers is loaded or has failed.
     virtual bool IsDone() const = 0;
+    // Done, and at least one of its bundles failed: its assets read as null.
+    virtual bool IsFailed() const = 0;
     virtual float Progress() const = 0;
     virtual void LoadAssetBundleImmediately() = 0;
     virtual std::vector<std::string> ListAssets() = 0;
     virtual std::shared_ptr<Engine::Asset> LoadAsset(const std::string& name, uint32_t typeTag) = 0;
+    // Null when the visitor failed.
     virtual std::shared_ptr<Engine::AssetBundleRequest> LoadAssetAsync(const std::string& name, uint32_t typeTag) = 0;
     virtual std::vector<std::shared_ptr<Engine::Asset>> LoadAllAsset() = 0;
     virtual void Update() = 0;
@@ -74,6 +90,7 @@ public:
 
     const std::string& AssetBundleName() const override { return m_main->m_AssetBundleName; }
     bool IsDone() const override { return m_IsDone; }
+    bool IsFailed() const override { return m_IsFailed; }
     float Progress() const override { return m_Progress; }
     std::shared_ptr<Engine::Asset> LoadAsset(const std::string& name, uint32_t typeTag) override;
     std::shared_ptr<Engine::AssetBundleRequest> LoadAssetAsync(const std::string& name, uint32_t typeTag) override;
@@ -87,6 +104,7 @@ protected:
     void RequireDone() const;
     std::shared_ptr<AssetBundleEntity> m_main;
     bool m_IsDone = false;
+    bool m_IsFailed = false;
     float m_Progress = 0;
 };
 
@@ -116,6 +134,7 @@ public:
     using AssetBundleIndependentVisitor::AssetBundleIndependentVisitor;
     static constexpr const char* manifestAssetBundleName = "AssetBundleManifest";
 
+    // Both throw IOError "the manifest bundle "<name>" cannot be loaded: <reason>" when it failed.
     void LoadAssetBundleManifestAsync();
     void LoadAssetBundleManifest();
     bool IsAssetBundleManifestReady();
@@ -123,6 +142,8 @@ public:
     const std::shared_ptr<Engine::AssetBundleManifest>& Manifest() const { return m_manifest; }
 
 private:
+    // Throws IOError naming the bundle and why when it failed to load.
+    void RequireBundle() const;
     std::shared_ptr<Engine::AssetBundleRequest> m_manifestRequest;
     std::shared_ptr<Engine::AssetBundleManifest> m_manifest;
     bool m_reportedMissing = false;
@@ -164,7 +185,6 @@ private:
         double CheckTime;
     };
     std::shared_ptr<AssetBundleEntity> GetEntity(const std::string& name, bool async);
-    std::vector<std::shared_ptr<AssetBundleEntity>> DependencyEntities(const std::string& name, bool async);
     void Track(const std::shared_ptr<IAssetBundleVisitor>& visitor);
     std::shared_ptr<IAssetBundleVisitor> NewTrackedVisitor(const std::string& name, bool InDependent, bool async);
     void OnNoReferenced(const std::string& name);

@@ -63,6 +63,13 @@ void AssetPrototypeEntityCommon::StartRequest() {
     mEntityLoadType = AssetPrototypeEntity_Type::TYPE_LOADING;
 }
 
+void AssetPrototypeEntityCommon::FinishFailed() {
+    m_Request.reset();
+    mAssetPrototype.reset();
+    m_failed = true;
+    mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
+}
+
 void AssetPrototypeEntityCommon::FinishRequest() {
     auto asset = m_Request->GetAsset();
     if (asset && m_typeTag != 0 && asset->GetTypeTag() != m_typeTag)
@@ -74,33 +81,46 @@ void AssetPrototypeEntityCommon::FinishRequest() {
 
 void AssetPrototypeEntityCommon::StartLoadAsync() {
     if (mEntityLoadType != AssetPrototypeEntity_Type::TYPE_STANDBY) return;
-    if (mAssetBundleVisitor->IsDone()) StartRequest();
+    // A failed bundle is seen by the next step, so even a failure arrives in a later frame.
+    if (mAssetBundleVisitor->IsDone() && !mAssetBundleVisitor->IsFailed()) StartRequest();
     else mEntityLoadType = AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE;
 }
 
 bool AssetPrototypeEntityCommon::StepLoadAsync() {
-    switch (mEntityLoadType) {
-        case AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE:
-            if (!mAssetBundleVisitor->IsDone()) return false;
-            StartRequest();
-            if (m_Request->IsDone()) {
+    try {
+        switch (mEntityLoadType) {
+            case AssetPrototypeEntity_Type::TYPE_WAIT_ASSETBUNDLE:
+                if (!mAssetBundleVisitor->IsDone()) return false;
+                if (mAssetBundleVisitor->IsFailed()) {
+                    FinishFailed();  // the bundle manager said why
+                    return true;
+                }
+                StartRequest();
+                if (m_Request->IsDone()) {
+                    FinishRequest();
+                    return true;
+                }
+                return false;
+            case AssetPrototypeEntity_Type::TYPE_LOADING:
+                if (!m_Request->IsDone()) return false;
                 FinishRequest();
                 return true;
-            }
-            return false;
-        case AssetPrototypeEntity_Type::TYPE_LOADING:
-            if (!m_Request->IsDone()) return false;
-            FinishRequest();
-            return true;
-        default: return true;
+            default: return true;
+        }
+    } catch (const std::exception& e) {
+        FinishFailed();
+        Engine::Debug::LogError(fmt::format("Load Asset {0} of AssetBundle \"{1}\" faild: {2}: {3}", mAssetName, mAssetBundleName,
+                                            Engine::ErrorTypeName(e), e.what()));
+        return true;
     }
 }
 
 void AssetPrototypeEntityCommon::LoadImmediately() {
     if (IsReady()) return;
-    if (!mAssetBundleVisitor->IsDone()) mAssetBundleVisitor->LoadAssetBundleImmediately();
+    if (!mAssetBundleVisitor->IsDone() || mAssetBundleVisitor->IsFailed()) mAssetBundleVisitor->LoadAssetBundleImmediately();
     mAssetPrototype = mAssetBundleVisitor->LoadAsset(mAssetName, m_typeTag);
     m_Request.reset();
+    m_failed = false;
     mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
 }
 
@@ -195,7 +215,8 @@ std::string AssetManager::PoolKeyOf(const std::string& typeName, const std::stri
 std::shared_ptr<IAssetBundleVisitor> AssetManager::BundleVisitor(const std::string& bundleName) {
     auto it = AssetBundleVisitorPool.find(bundleName);
     if (it != AssetBundleVisitorPool.end()) {
-        if (auto alive = it->second.lock()) return alive;
+        // A failed bundle is asked for again: the new visitor opens it anew.
+        if (auto alive = it->second.lock(); alive && !alive->IsFailed()) return alive;
         AssetBundleVisitorPool.erase(it);
     }
     auto visitor = AssetBundleManager::GetInstance().LoadAssetBundleAsync(bundleName);
@@ -210,10 +231,11 @@ std::shared_ptr<AssetPrototypeEntityCommon> AssetManager::Prototype(const std::s
     bundleName = Engine::AsciiLower(bundleName);
     const std::string key = PoolKeyOf(typeName, bundleName, assetName);
     auto it = mPrototypePool.find(key);
-    if (it != mPrototypePool.end()) {
+    if (it != mPrototypePool.end() && !it->second->IsFailed()) {
         if (!isAsync && !it->second->IsReady()) it->second->LoadImmediately();
         return it->second;
     }
+    // New, or failed before: a failed entity stays with the visitors that saw it fail.
     std::weak_ptr<bool> alive = m_alive;
     auto entity = std::make_shared<AssetPrototypeEntityCommon>(key, typeName, typeTag, BundleVisitor(bundleName), assetName,
                                                                [this, alive](const std::string& k) {
@@ -225,7 +247,12 @@ std::shared_ptr<AssetPrototypeEntityCommon> AssetManager::Prototype(const std::s
         entity->StartLoadAsync();
         mLoadingPrototypeQueue.push_back(key);
     } else {
-        entity->LoadImmediately();
+        try {
+            entity->LoadImmediately();
+        } catch (...) {
+            mPrototypePool.erase(key);  // nobody holds it; a later request starts over
+            throw;
+        }
     }
     return entity;
 }

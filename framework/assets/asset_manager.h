@@ -62,9 +62,13 @@ public:
     const std::string& PoolKey() const { return m_poolKey; }
     const std::string& TypeName() const { return m_typeName; }
     bool IsReady() const { return mEntityLoadType == AssetPrototypeEntity_Type::TYPE_READY; }
+    // Ready without an asset because its bundle failed or the load raised; the next request for
+    // the key starts over with a new entity.
+    bool IsFailed() const { return m_failed; }
     float Progress() const;
     void StartLoadAsync();
-    // True when finished.
+    // True when finished. A load that fails finishes the entity failed (logged once, by the
+    // bundle manager for a bundle, here for the asset).
     bool StepLoadAsync();
     void LoadImmediately();
     // A new instance of a template (active or not), or the shared asset for other types.
@@ -75,9 +79,11 @@ public:
 private:
     void StartRequest();
     void FinishRequest();
+    void FinishFailed();
     std::string m_poolKey;
     std::string m_typeName;
     uint32_t m_typeTag;
+    bool m_failed = false;
 };
 
 class AssetVisitorBase {

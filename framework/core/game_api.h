@@ -30,7 +30,8 @@ public:
         return LoadAsset<Engine::Asset>(assetName, assetBundleName);
     }
 
-    // Runs on the application root; onComplete is called in a later frame, never with null.
+    // Runs on the application root; onComplete is called in a later frame (also for an asset
+    // that is loaded already), never with null: a load that fails calls nothing.
     template <typename T>
     static void LoadAssetAsync(const std::string& assetName, const std::string& assetBundleName, std::function<void(Result<T>)> onComplete) {
         StartOnRoot(LoadRoutine<T>(assetName, assetBundleName, std::move(onComplete)));
@@ -65,7 +66,10 @@ private:
     template <typename T>
     static Engine::Routine LoadRoutine(std::string assetName, std::string assetBundleName, std::function<void(Result<T>)> onComplete) {
         auto visitor = AssetSystem::AssetManager::GetInstance().LoadAssetAsync<T>(assetName, assetBundleName);
-        while (!visitor->IsDone()) co_await Engine::NextFrame{};
+        // Never inside the call, even when the asset is there already.
+        do {
+            co_await Engine::NextFrame{};
+        } while (!visitor->IsDone());
         if constexpr (!AssetSystem::AssetVisitor<T>::kIsSceneObject) HoldOnAsset(assetName, assetBundleName, visitor);
         auto result = visitor->CreateAssetInstance(true);
         if (result && onComplete) onComplete(result);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/files/atomic_file.h"
 #include "engine/platform/platform.h"
 #include "engine/web/web_request.h"
@@ -40,6 +43,16 @@ std::string EscapePath(std::string_view path) {
     return out;
 }
 
+// Built outside the routines: GCC 12 mis-destroys aggregates initialised inside a coroutine.
+Engine::WebRequestOptions TransferOptions(std::int64_t maxBodyBytes) {
+    const auto& settings = AssetUpdaterConfig::Settings();
+    Engine::WebRequestOptions options;
+    options.maxBodyBytes = maxBodyBytes;
+    options.minBytesPerSecond = settings.minBytesPerSecond;
+    options.minSpeedWindow = settings.minSpeedWindow;
+    return options;
+}
+
 }  // namespace
 
 VELMORA_DEFINE_TYPE(AssetUpdater, "Game.Hotfix.AssetUpdater") {}
@@ -56,9 +69,11 @@ void AssetUpdater::OnUpdate(UpdateEvent e, const UpdatePayload& payload) {
     if (!OnStateUpdate.Empty()) OnStateUpdate.Invoke(e, payload);
 }
 
+// Error texts carry what servers said: escaped once here, for the log and for the listeners.
 void AssetUpdater::Fail(std::string_view logPrefix, const std::string& text) {
-    Debug::LogError(std::string(logPrefix) + text);
-    OnUpdate(UpdateEvent::Error, text);
+    const auto safe = Debug::Escape(text);
+    Debug::LogError(std::string(logPrefix) + safe);
+    OnUpdate(UpdateEvent::Error, safe);
 }
 
 void AssetUpdater::CheckVersionFile() { StartRoutine(CheckVersionRoutine()); }
@@ -68,18 +83,23 @@ bool AssetUpdater::IsSelected(const FileMD5Info& file) const {
            m_RefetchFiles.contains(file.name);
 }
 
+bool AssetUpdater::CheckTimedOut() const { return Engine::Time::RealtimeSinceStartup() >= m_CheckDeadline; }
+
 Engine::Routine AssetUpdater::FetchRecord(std::string url, RecordFetch& out) {
-    const auto& key = AssetUpdaterConfig::Settings().publicKeyPem;
-    auto request = Engine::WebRequest::Get(url);
+    const auto& settings = AssetUpdaterConfig::Settings();
+    const auto options = TransferOptions(settings.maxRecordBytes);
+    auto request = Engine::WebRequest::Get(url, options);
     std::optional<Engine::WebRequest> signature;
-    if (!key.empty()) signature.emplace(Engine::WebRequest::Get(SignatureUrl(url)));
-    co_await Engine::WaitUntil{[&] { return request.IsDone() && (!signature || signature->IsDone()); }};
-    if (request.Result() != Engine::WebRequestResult::Success) {
-        out.error = request.Error();
+    if (!settings.publicKeyPem.empty()) signature.emplace(Engine::WebRequest::Get(SignatureUrl(url), options));
+    const Engine::WaitUntil done{[&] { return (request.IsDone() && (!signature || signature->IsDone())) || CheckTimedOut(); }};
+    co_await done;
+    if (!request.IsDone() || (signature && !signature->IsDone())) {
+        // The requests are aborted as they go out of scope.
+        out.error = fmt::format("The update check did not end within {} s", settings.checkDeadline.count());
         co_return;
     }
-    if (!IsAllowedPatchUrl(request.FinalUrl())) {
-        out.error = "Refused redirect to a plain http address: " + request.FinalUrl();
+    if (request.Result() != Engine::WebRequestResult::Success) {
+        out.error = request.Error();
         co_return;
     }
     if (signature) {
@@ -89,7 +109,7 @@ Engine::Routine AssetUpdater::FetchRecord(std::string url, RecordFetch& out) {
         }
         bool valid = false;
         try {
-            valid = IsValidRecordSignature(key, request.Text(), signature->Data());
+            valid = IsValidRecordSignature(settings.publicKeyPem, request.Text(), signature->Data());
         } catch (const Engine::ArgumentError& e) {
             out.error = std::string("The configured patch public key is unusable: ") + e.what();
             co_return;
@@ -104,6 +124,8 @@ Engine::Routine AssetUpdater::FetchRecord(std::string url, RecordFetch& out) {
 }
 
 Engine::Routine AssetUpdater::CheckVersionRoutine() {
+    m_CheckDeadline = Engine::Time::RealtimeSinceStartup() +
+                      static_cast<double>(AssetUpdaterConfig::Settings().checkDeadline.count());
     ReconcileInstalledUpdate();
     m_CurrResVersion = AssetUpdaterConfig::GetResVersion();
     // Installed files dropped as damaged or missing are fetched again, even for the same version.
@@ -148,7 +170,7 @@ Engine::Routine AssetUpdater::CheckVersionRoutine() {
     m_PlatformAppVersion = m_PlatformVersions->appVersions.back();
     if (m_PlatformAppVersion->version != m_CurrAppVersion) {
         Debug::Log("Discover a new app version.");
-        OnUpdate(UpdateEvent::NewAppVersion, m_PlatformAppVersion->version);
+        OnUpdate(UpdateEvent::NewAppVersion, Debug::Escape(m_PlatformAppVersion->version));
         co_return;
     }
     if (m_PlatformAppVersion->resVersions.empty()) {
@@ -221,21 +243,6 @@ void AssetUpdater::UpdateResFiles() {
     StartRoutine(DownloadRoutine(std::move(selected)));
 }
 
-bool AssetUpdater::SaveDownloadedFile(const FileMD5Info& file, std::span<const std::uint8_t> bytes) {
-    const fs::path path = fs::path(m_DownloadTempDir) / file.name;
-    Debug::Log("HotFix::Save file: " + path.string());
-    try {
-        fs::create_directories(path.parent_path());
-        Engine::Files::WriteAllBytesAtomic(path, bytes);
-        Debug::Log(fmt::format("Asset-{0} downloaded succ.", file.name));
-        return true;
-    } catch (const std::exception& e) {
-        Debug::LogError(fmt::format("Write download file to disk exception, file: {0}, error: {1} ", file.name,
-                                    std::string(Engine::ErrorTypeName(e)) + ": " + e.what()));
-        return false;
-    }
-}
-
 // Every selected file is downloaded and verified: stage them and switch to the new version in one
 // step (see installed_update.h).
 bool AssetUpdater::Install(const std::vector<FileMD5Info>& files) {
@@ -250,24 +257,115 @@ bool AssetUpdater::Install(const std::vector<FileMD5Info>& files) {
     }
 }
 
+// Partial and complete files of an earlier attempt stay to be resumed and verified again; what
+// the list no longer names, or what is longer than listed, goes. Links are removed, never followed.
+void AssetUpdater::PruneDownloadFolder(const std::vector<FileMD5Info>& files) {
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& file : files) sizes[file.name] = file.size;
+    const fs::path temp(m_DownloadTempDir);
+    std::error_code ec;
+    if (fs::is_symlink(temp, ec)) fs::remove(temp, ec);
+    if (!fs::is_directory(fs::symlink_status(temp, ec))) return;
+    std::vector<fs::path> doomed, folders;
+    for (auto it = fs::recursive_directory_iterator(temp, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const auto status = it->symlink_status(ec);
+        if (fs::is_directory(status)) {
+            folders.push_back(it->path());
+            continue;
+        }
+        const auto name = it->path().lexically_relative(temp).generic_string();
+        const auto listed = sizes.find(name);
+        if (!fs::is_regular_file(status) || listed == sizes.end() || static_cast<std::int64_t>(it->file_size(ec)) > listed->second)
+            doomed.push_back(it->path());
+    }
+    for (const auto& path : doomed) {
+        Debug::Log("HotFix::Drop stale download: " + Debug::Escape(path.string()));
+        fs::remove(path, ec);
+    }
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        if (fs::is_empty(*it, ec)) fs::remove(*it, ec);
+    if (ec) Debug::LogError("HotFix::Cannot clear the download folder: " + ec.message());
+}
+
+Engine::Routine AssetUpdater::DownloadFile(DownloadQueue& queue, const FileMD5Info& file, FileOutcome& out) {
+    const auto& url = queue.CurrentItem().url;
+    const auto& path = queue.CurrentItem().file;
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const Engine::WaitUntil done{[&] { return queue.CurrentDone(); }};
+        co_await done;
+        const auto& request = *queue.Current();
+        const auto result = request.Result();
+        std::error_code ec;
+        const bool more = attempt < kAttempts;
+        out.received = result == Engine::WebRequestResult::Success;
+        out.md5 = request.Md5Hex();
+        out.resumedFrom = request.ResumedFrom();
+        if (out.received && out.md5 == file.md5) {
+            out.verified = true;
+            co_return;
+        }
+        if (result == Engine::WebRequestResult::Success) {
+            // Whatever was resumed from may have changed on the server: once more, whole.
+            fs::remove(path, ec);
+            if (request.ResumedFrom() > 0 && more) {
+                queue.Retry();
+                continue;
+            }
+            co_return;
+        }
+        const auto size = fs::file_size(path, ec);
+        const bool grew = !ec && static_cast<std::int64_t>(size) > request.ResumedFrom();
+        if (result == Engine::WebRequestResult::ConnectionError && grew && more) {
+            queue.Retry();  // cut off: continue where it stopped
+            continue;
+        }
+        if (result == Engine::WebRequestResult::ProtocolError && request.ResponseCode() == 416 && request.ResumedFrom() > 0 && more) {
+            fs::remove(path, ec);  // the kept part does not fit the server's file
+            queue.Retry();
+            continue;
+        }
+        // An interrupted file is kept for the next start; anything else cannot be resumed.
+        if (result != Engine::WebRequestResult::ConnectionError || ec || size == 0) fs::remove(path, ec);
+        const auto error = Debug::Escape(request.Error());
+        Debug::LogError("Web request error: " + error);
+        Debug::LogError("Web request file url " + Debug::Escape(url));
+        OnUpdate(UpdateEvent::Error, error);
+        co_return;
+    }
+}
+
 Engine::Routine AssetUpdater::DownloadRoutine(std::vector<FileMD5Info> files) {
     m_DownloadTempDir = AssetUtilities::GetSaveTempDir();
     m_DownloadSaveDir = AssetUtilities::GetSaveDir();
     OnUpdate(UpdateEvent::DownloadProgress, 0.0f);
-    try {
-        AssetUtilities::DeleteDirectory(m_DownloadTempDir);
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("HotFix::Cannot clear the download folder: ") + e.what());
-    }
+    PruneDownloadFolder(files);
 
     const std::string appFolder =
         m_ResURL + "/" + EscapePath(AssetUtilities::GetPlatformFolder(m_Platform) + "/" + m_CurrAppVersion) + "/";
     std::vector<DownloadItem> items;
+    std::vector<std::string> refusals;
+    std::set<std::string> names;
     for (const auto& file : files) {
-        const bool fetchable = AssetUtilities::IsSafeRelativeName(file.name) && AssetUtilities::IsResVersion(file.version);
-        items.push_back({fetchable ? appFolder + file.version + "/" + EscapePath(file.name) : std::string(), file.size});
+        // A name that would leave the update folder, a version that cannot name a folder, or a
+        // second entry for one file (two downloads into one file) is not fetched.
+        const bool safe = AssetUtilities::IsSafeRelativeName(file.name) && AssetUtilities::IsResVersion(file.version);
+        const bool fetchable = safe && names.insert(file.name).second;
+        refusals.push_back(fetchable ? std::string()
+                           : safe    ? "HotFix::Refused second entry for one file: " + file.name
+                                     : "HotFix::Refused file name outside the update folder: " + file.name);
+        const auto path = (fs::path(m_DownloadTempDir) / file.name).string();
+        DownloadItem item;
+        if (fetchable) item.url = appFolder + file.version + "/" + EscapePath(file.name);
+        item.size = file.size;
+        item.file = path;
+        items.push_back(std::move(item));
+        if (fetchable) {
+            std::error_code ec;
+            fs::create_directories(fs::path(path).parent_path(), ec);
+        }
     }
-    DownloadQueue queue(std::move(items));
+    DownloadQueue queue(std::move(items), TransferOptions(0));
     const auto count = static_cast<float>(files.size());
     int failed = 0;
     for (; !queue.AtEnd(); queue.Advance()) {
@@ -275,42 +373,34 @@ Engine::Routine AssetUpdater::DownloadRoutine(std::vector<FileMD5Info> files) {
         const auto& file = files[i];
         const auto& url = queue.CurrentItem().url;
         if (url.empty()) {
-            // A name that would leave the update folder (or a version that cannot name a folder).
-            Fail("HotFix::Refused file name outside the update folder: " + file.name);
+            Fail(refusals[i]);
             ++failed;
             co_await Engine::NextFrame{};
             continue;
         }
-        Debug::Log("HotFix::Download file: " + url);
-        co_await Engine::WaitUntil{[&] { return queue.CurrentDone(); }};
-        const auto& request = *queue.Current();
-        const bool redirectedAway = request.Result() == Engine::WebRequestResult::Success && !IsAllowedPatchUrl(request.FinalUrl());
-        if (request.Result() == Engine::WebRequestResult::Success && !redirectedAway) {
-            OnUpdate(UpdateEvent::DownloadProgress, static_cast<float>(i + 1) / count);
-            if (request.Md5Hex() != file.md5) {
-                Fail(fmt::format("HotFix::MD5 mismatch, file: {0}, expected: {1}, actual: {2}", file.name, file.md5, request.Md5Hex()));
-                ++failed;
-            } else if (!SaveDownloadedFile(file, request.Data())) {
-                ++failed;
-            }
+        Debug::Log("HotFix::Download file: " + Debug::Escape(url));
+        FileOutcome outcome;
+        co_await DownloadFile(queue, file, outcome);
+        if (outcome.received) OnUpdate(UpdateEvent::DownloadProgress, static_cast<float>(i + 1) / count);
+        if (outcome.received && !outcome.verified)
+            Fail(fmt::format("HotFix::MD5 mismatch, file: {0}, expected: {1}, actual: {2}", file.name, file.md5, outcome.md5));
+        if (outcome.verified) {
+            // Written while it arrived; logged once it is known to be right.
+            Debug::Log("HotFix::Save file: " + Debug::Escape(queue.CurrentItem().file));
+            Debug::Log(fmt::format("Asset-{0} downloaded succ.", Debug::Escape(file.name)));
+            if (outcome.resumedFrom == file.size && file.size > 0)
+                Debug::Log(fmt::format("HotFix::Kept file: {0}, downloaded before", Debug::Escape(file.name)));
+            else if (outcome.resumedFrom > 0)
+                Debug::Log(fmt::format("HotFix::Resumed file: {0} from byte {1}", Debug::Escape(file.name), outcome.resumedFrom));
         } else {
-            const std::string error =
-                redirectedAway ? "Refused redirect to a plain http address: " + request.FinalUrl() : request.Error();
-            Debug::LogError("Web request error: " + error);
-            Debug::LogError("Web request file url " + url);
-            OnUpdate(UpdateEvent::Error, error);
             ++failed;
         }
         co_await Engine::NextFrame{};
     }
 
     if (failed > 0) {
-        // Nothing of a partial update is installed: the record keeps the old version, so the next
-        // start tries again.
-        try {
-            AssetUtilities::DeleteDirectory(m_DownloadTempDir);
-        } catch (const std::exception&) {
-        }
+        // Nothing of a partial update is installed: the record keeps the old version, and the
+        // next start resumes from the files kept in the download folder.
         Fail(fmt::format("HotFix::Update not installed: {0} of {1} files failed to download or verify", failed, files.size()));
         co_return;
     }

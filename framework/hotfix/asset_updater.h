@@ -54,11 +54,23 @@ private:
 
     Engine::Routine CheckVersionRoutine();
     Engine::Routine DownloadRoutine(std::vector<FileMD5Info> files);
-    // One record, with its signature when a public key is configured.
+    // One record, with its signature when a public key is configured, within the check's
+    // deadline.
     Engine::Routine FetchRecord(std::string url, RecordFetch& out);
+    bool CheckTimedOut() const;
     // Newer than the installed version, or an installed file to fetch again.
     bool IsSelected(const FileMD5Info& file) const;
-    bool SaveDownloadedFile(const FileMD5Info& file, std::span<const std::uint8_t> bytes);
+    // Keeps in the download folder only what the files to download may resume from.
+    void PruneDownloadFolder(const std::vector<FileMD5Info>& files);
+    struct FileOutcome {
+        bool received = false;  // the last transfer ended well
+        bool verified = false;  // ... and its MD5 is the listed one
+        std::string md5;
+        std::int64_t resumedFrom = 0;
+    };
+    // One file into the download folder, resumed and retried; the failures of the transfer itself
+    // are reported here.
+    Engine::Routine DownloadFile(class DownloadQueue& queue, const FileMD5Info& file, FileOutcome& out);
     bool Install(const std::vector<FileMD5Info>& files);
     // Logs the error line (prefix + text) and raises Error with the text.
     void Fail(std::string_view logPrefix, const std::string& text);
@@ -66,6 +78,7 @@ private:
 
     std::string m_ResURL;
     std::set<std::string> m_RefetchFiles;
+    double m_CheckDeadline = 0;  // Engine::Time::RealtimeSinceStartup() by which the check ends
 };
 
 }  // namespace Game::Hotfix

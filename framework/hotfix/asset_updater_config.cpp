@@ -45,7 +45,7 @@ std::string AssetUpdaterConfig::GetResVersion() {
     try {
         return AssetUtilities::CompareResVersion(local, packaged) ? packaged : local;
     } catch (const Engine::FormatError& e) {
-        Engine::Debug::LogError(std::string("Json parse error: ") + e.what());
+        Engine::Debug::LogError(Engine::Debug::Escape(std::string("Json parse error: ") + e.what()));
         return AssetUtilities::IsResVersion(packaged) ? packaged : std::string(OldestResVersion);
     }
 }
@@ -69,7 +69,7 @@ std::string AssetUpdaterConfig::FormatResVersionRecord(std::string_view version)
 std::string AssetUpdaterConfig::ReadVersionData(const std::string& path) {
     std::string text;
     if (path.find("://") != std::string::npos) {
-        auto request = Engine::WebRequest::Get(path);
+        auto request = Engine::WebRequest::Get(path, {.maxBodyBytes = Settings().maxRecordBytes});
         request.Wait();
         text = request.Text();
     } else if (fs::is_regular_file(path)) {
@@ -82,7 +82,7 @@ std::string AssetUpdaterConfig::ReadVersionData(const std::string& path) {
     try {
         return ParseResVersionRecord(text);
     } catch (const Engine::FormatError& e) {
-        Engine::Debug::Log(std::string("Json parse error: ") + e.what() + " json: " + text);
+        Engine::Debug::Log(Engine::Debug::Escape(std::string("Json parse error: ") + e.what() + " json: " + text));
         return std::string(OldestResVersion);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Constants and the installed resource version of the hot update.
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,14 @@ struct HotfixSettings {
     // PEM text of the Ed25519 public key the version records must be signed with; empty: the
     // records are read unsigned.
     std::string publicKeyPem;
+    // The whole version check (the version list, the file list, their signatures) ends within
+    // this time (real time since start-up), or ends with Error.
+    std::chrono::seconds checkDeadline{60};
+    // Every transfer averages at least minBytesPerSecond over minSpeedWindow, or fails.
+    long minBytesPerSecond = 1024;
+    std::chrono::seconds minSpeedWindow{30};
+    // A version record larger than this is refused; a file, larger than its listed size.
+    std::int64_t maxRecordBytes = std::int64_t{4} << 20;
 };
 
 class AssetUpdaterConfig {

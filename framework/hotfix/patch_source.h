@@ -1,6 +1,8 @@
 #pragma once
 // Checks on where patches come from. Patches carry Lua code: they are taken only over https (or
-// plain http to this machine), and, with a configured key, only with a valid signature.
+// plain http to the hosts the web settings allow, this machine by default), and, with a
+// configured key, only with a valid signature. Every redirect hop is checked the same way by the
+// web layer before it is requested.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,7 +10,8 @@
 
 namespace Game::Hotfix {
 
-// https to any host; http only to localhost, 127.0.0.0/8 or [::1].
+// https to any host; http only to Engine::WebSettings::plainHttpHosts (default: localhost,
+// 127.0.0.0/8, [::1]).
 bool IsAllowedPatchUrl(std::string_view url);
 
 // The detached signature of a record sits beside it, with ".sig" appended to its URL.

@@ -78,14 +78,11 @@ void UpdatePhase::OnEvent(UpdateEvent e, const UpdatePayload& payload) {
     }
 }
 
+// No time limit of its own: the updater ends every check within its deadline, and every
+// transfer that falls below its minimum speed (AssetUpdaterConfig::Settings()).
 UpdatePhaseResult RunUpdatePhase(const UpdatePhaseOptions& options) {
     UpdatePhase phase(options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeLimitSeconds);
     while (!phase.IsDone()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            Engine::Debug::LogError("HotFix::Update phase timed out");
-            return {UpdatePhaseOutcome::Failed, "timed out", AssetUpdaterConfig::GetResVersion()};
-        }
         Engine::Runtime::Step();
         // Web transfers finish on their own thread; a frame a millisecond is plenty to notice.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,7 +13,6 @@ class AssetUpdater;
 
 struct UpdatePhaseOptions {
     bool acceptResUpdate = false;
-    double timeLimitSeconds = 600;  // real time; the phase gives up (Failed) after it
 };
 
 enum class UpdatePhaseOutcome { NoUpdate, NewAppVersion, Declined, Installed, Failed };

@@ -6,6 +6,7 @@ local Log = CS.Engine.Debug.Log
 local Config = require("Config")
 require("DataMgr")
 local Story = require("Story")
+local Showcase = require("Showcase")
 local Sound = require("Sound")
 require("UIConfig")
 require("ModelConfig")
@@ -30,14 +31,31 @@ function Game.Start()
     Log(string.format("Sample game: belt of %d slots, slot 2 %s", #data.belt, data.belt[2] or "empty"))
 
     Story.Play()
+    Showcase.Start()
     Sound.Start()
+
+    -- Asynchronous loads always answer in a later frame, also for a template that is loaded already:
+    -- the second sparkle comes from memory and still arrives after the call has returned.
+    local function Sparkle(onArrived)
+        local asked = CS.Engine.Time.FrameCount
+        CS.GameFramework.GameAPI.InstantiateAsync("Sparkle", "ui/common", function(sparkle)
+            local later = CS.Engine.Time.FrameCount > asked
+            CS.Engine.Object.Destroy(sparkle)
+            onArrived(later)
+        end)
+    end
+    Sparkle(function(first)
+        Sparkle(function(second)
+            Log("Sample game: two sparkles arrived, each in a later frame than asked: " .. tostring(first and second))
+        end)
+    end)
 
     UIPlaythrough.Start(function()
         DataMgr.Save(true)
         Sound.Click()
         Sound.Report()
         Log("Sample game: scripted play-through finished")
-        CS.Engine.Application.Quit()
+        Showcase.WhenInputDone(function() CS.Engine.Application.Quit() end)
     end)
 end
 

@@ -37,10 +37,11 @@ struct ServerOptions {
 class HttpTestServer {
 public:
     explicit HttpTestServer(std::filesystem::path root, ServerOptions options = {})
-        : m_root(std::move(root)), m_log(m_root / ".requests.log") {
+        : m_root(std::move(root)), m_log(m_root / ".requests.log"), m_connections(m_root / ".connections.log") {
         std::filesystem::create_directories(m_root);
         const std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/support/patch_server.py";
-        std::vector<std::string> args = {"python3", script, "--root", m_root.string(), "--log", m_log.string()};
+        std::vector<std::string> args = {"python3", script, "--root", m_root.string(), "--log", m_log.string(),
+                                         "--connections", m_connections.string()};
         if (!options.certFile.empty()) {
             args.insert(args.end(), {"--cert", options.certFile, "--key", options.keyFile});
             m_scheme = "https";
@@ -102,6 +103,13 @@ public:
         return paths;
     }
     void ClearRequestLog() const { std::filesystem::remove(m_log); }
+    // Connections accepted so far (a TLS server counts them once the handshake is through).
+    int Connections() const {
+        std::ifstream in(m_connections);
+        int count = 0;
+        for (std::string line; std::getline(in, line);) ++count;
+        return count;
+    }
 
     void Stop() {
         if (m_pid <= 0) return;
@@ -112,7 +120,7 @@ public:
     }
 
 private:
-    std::filesystem::path m_root, m_log;
+    std::filesystem::path m_root, m_log, m_connections;
     std::string m_scheme = "http";
     pid_t m_pid = -1;
     int m_port = 0;

@@ -11,6 +11,7 @@
 #include "engine/bundle/bundle_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "tests/support/temp_dir.h"
 
 using namespace Engine;
@@ -158,6 +159,8 @@ TEST_F(BundleTest, DamagedBundlesFailWithAReason) {
         {"asset count", [](auto& b) { b[8] = 0xFF; b[9] = 0xFF; }, "asset count"},
         // First entry ("Glow", name length 4): its offset field follows name, tag and flags.
         {"offset", [](auto& b) { b[32 + 2 + 4 + 8 + 7] = 0x10; }, "outside the bundle"},
+        // The first entry renamed and retyped as the third ("icon", a texture): a repeat out of order.
+        {"repeat", [](auto& b) { std::copy(b.begin() + 116, b.begin() + 124, b.begin() + 34); }, "asset icon of type TEX2 appears twice"},
     };
     for (const auto& c : cases) {
         auto bytes = good;
@@ -184,6 +187,35 @@ TEST_F(BundleTest, DamagedBundlesFailWithAReason) {
     errors.clear();
     EXPECT_FALSE(bundle->LoadAsset("a"));
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// Guards against worker-made assets taking instance ids in worker order (runs would differ) and
+// against their failures being logged from a worker (out of the frame's order).
+TEST_F(BundleTest, AssetsDecodedOnWorkersAreNumberedAndReportedOnTheMainThread) {
+    BundleWriter w;
+    for (const char* name : {"a", "b", "c"}) w.Add(name, TextAsset::kTypeTag, Bytes(std::string(3000, name[0])));
+    auto broken = Png(2, 2);
+    broken.resize(broken.size() / 2);
+    w.Add("broken", Texture2D::kTypeTag, broken);
+    VelmoraTest::WriteBytes(dir / "texts.abws", w.Build());
+    auto bundle = AssetBundle::LoadFromFile(dir / "texts.abws");
+    ASSERT_TRUE(bundle);
+    auto load = bundle->LoadAllAssetsAsync();
+    WorkerPool::WaitIdle();  // read and decoded by now
+    EXPECT_TRUE(errors.empty());
+    TextAsset later("made after the decoding", {});
+    ASSERT_TRUE(load->IsDone());  // the main thread takes the assets over here
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Failed to load asset broken from bundle texts"), std::string::npos) << errors[0];
+    const auto& assets = load->GetAllAssets();
+    ASSERT_EQ(assets.size(), 3u);
+    uint32_t previous = later.GetInstanceID();
+    for (const auto& asset : assets) {
+        EXPECT_GT(asset->GetInstanceID(), previous) << asset->GetName();
+        previous = asset->GetInstanceID();
+    }
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("b"), assets[1]);  // cached: one object per asset
+    EXPECT_EQ(std::static_pointer_cast<TextAsset>(assets[2])->Text(), std::string(3000, 'c'));
 }
 
 TEST(BundleWriterTest, DeterministicAndRefusesRepeats) {

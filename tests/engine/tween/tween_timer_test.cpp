@@ -33,7 +33,7 @@ TEST_F(TweenTest, FloatTweenRunsFrameByFrameAndCompletes) {
     // made before frame 1: each frame advances it by 0.125 s, so it completes in frame 4.
     EXPECT_THAT(seen, ElementsAre(0.75f, 0.5f, 0.25f, 0.0f));
     EXPECT_TRUE(done);
-    EXPECT_EQ(Tween::ActiveCount(), 0);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
 TEST_F(TweenTest, StartValueIsReadWhenTheTweenStartsUnlessGiven) {

@@ -1,6 +1,7 @@
 #include "engine/web/web_request.h"
 
 #include "engine/crypto/digest.h"
+#include "engine/web/url_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,160 @@ TEST_F(WebRequestTest, AbortEndsARunningRequest) {
     { auto dropped = WebRequest::Get(server->Url("/stall")); }  // destroyed while running
 }
 
+// Hostile bodies end the request with an error as soon as the limit is passed, and nothing is
+// reserved from what a header claims (a claim near 2 GB used to abort the process).
+TEST_F(WebRequestTest, BodiesAreBounded) {
+    server->SetFaults(R"({"/endless": {"kind": "endless"},
+                         "/huge": {"kind": "length", "length": 2000000000},
+                         "/bomb": {"kind": "gzipbomb", "bytes": 67108864}})");
+    constexpr std::int64_t kLimit = 1 << 20;
+    for (const char* path : {"/endless", "/huge", "/bomb"}) {
+        for (bool toFile : {false, true}) {
+            SCOPED_TRACE(std::string(path) + (toFile ? " to a file" : " in memory"));
+            WebRequestOptions options;
+            options.maxBodyBytes = kLimit;
+            options.computeMd5 = true;
+            if (toFile) options.bodyFile = (dir.Path() / "body.bin").string();
+            const auto started = std::chrono::steady_clock::now();
+            auto request = WebRequest::Get(server->Url(path), options);
+            ASSERT_TRUE(request.Wait(std::chrono::seconds(20)));
+            EXPECT_EQ(request.Result(), WebRequestResult::DataProcessingError) << request.Error();
+            EXPECT_EQ(request.Error(), "The body is larger than its limit of 1048576 bytes");
+            EXPECT_TRUE(request.Data().empty());
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+            if (toFile) {
+                EXPECT_LE(std::filesystem::file_size(options.bodyFile), std::uintmax_t{kLimit});
+            }
+        }
+    }
+    WebRequestOptions exact;
+    exact.maxBodyBytes = 200000;  // data.bin's size: at the limit is within it
+    auto request = WebRequest::Get(server->Url("/data.bin"), exact);
+    ASSERT_TRUE(request.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
+}
+
+TEST_F(WebRequestTest, ASlowTransferEndsAtItsMinimumSpeed) {
+    server->SetFaults(R"({"/hello.txt": {"kind": "trickle", "rate": 4}})");
+    WebRequestOptions options;
+    options.minBytesPerSecond = 1000;
+    options.minSpeedWindow = std::chrono::seconds(1);
+    const auto started = std::chrono::steady_clock::now();
+    auto request = WebRequest::Get(server->Url("/hello.txt"), options);
+    ASSERT_TRUE(request.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(request.Result(), WebRequestResult::ConnectionError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));  // 12 bytes would take 3 s
+}
+
+// A body file keeps what arrived; a later request continues it with a range request, and the
+// MD5 is that of the whole file.
+TEST_F(WebRequestTest, BodyFilesResume) {
+    const auto whole = VelmoraTest::ReadFile(dir.Path() / "www/data.bin");
+    const auto file = (dir.Path() / "data.part").string();
+    auto get = [&](bool resume) {
+        WebRequestOptions options;
+        options.computeMd5 = true;
+        options.bodyFile = file;
+        options.resume = resume;
+        options.maxBodyBytes = static_cast<std::int64_t>(whole.size());
+        auto request = WebRequest::Get(server->Url("/data.bin"), options);
+        EXPECT_TRUE(request.Wait(std::chrono::seconds(20)));
+        return request;
+    };
+    const auto md5 = Crypto::Md5Hex({reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()});
+
+    server->SetFaults(R"({"/data.bin": {"kind": "truncate", "times": 1}})");
+    auto cut = get(true);
+    EXPECT_EQ(cut.Result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(VelmoraTest::ReadFile(file), whole.substr(0, whole.size() / 2));  // kept, not thrown away
+
+    auto resumed = get(true);
+    ASSERT_EQ(resumed.Result(), WebRequestResult::Success) << resumed.Error();
+    EXPECT_EQ(resumed.ResponseCode(), 206);
+    EXPECT_EQ(resumed.ResumedFrom(), static_cast<std::int64_t>(whole.size() / 2));
+    EXPECT_EQ(resumed.Md5Hex(), md5);
+    EXPECT_TRUE(resumed.Data().empty());
+    EXPECT_EQ(VelmoraTest::ReadFile(file), whole);
+
+    // Already whole: verified from the file, no request made.
+    server->ClearRequestLog();
+    auto again = get(true);
+    ASSERT_EQ(again.Result(), WebRequestResult::Success);
+    EXPECT_EQ(again.ResponseCode(), 0);
+    EXPECT_EQ(again.Md5Hex(), md5);
+    EXPECT_TRUE(server->RequestedPaths().empty());
+
+    // A server without ranges sends it whole: the file starts anew.
+    WriteFile(file, whole.substr(0, 1000));
+    server->SetFaults(R"({"/data.bin": {"kind": "norange"}})");
+    auto restarted = get(true);
+    ASSERT_EQ(restarted.Result(), WebRequestResult::Success) << restarted.Error();
+    EXPECT_EQ(restarted.ResumedFrom(), 0);
+    EXPECT_EQ(restarted.Md5Hex(), md5);
+    EXPECT_EQ(VelmoraTest::ReadFile(file), whole);
+
+    // An error page never lands in the file; without resume the file is written anew.
+    server->SetFaults(R"({"/data.bin": {"kind": "status", "code": 503}})");
+    WriteFile(file, whole.substr(0, 1000));
+    EXPECT_EQ(get(true).Result(), WebRequestResult::ProtocolError);
+    EXPECT_EQ(VelmoraTest::ReadFile(file), whole.substr(0, 1000));
+    server->ClearFaults();
+    EXPECT_EQ(get(false).Md5Hex(), md5);
+    EXPECT_EQ(VelmoraTest::ReadFile(file), whole);
+}
+
+// Redirects are followed hop by hop, each checked before it is requested: a plain http hop to a
+// host the settings do not allow is never connected to.
+TEST(WebRedirects, APlainHttpHopToAHostNotAllowedIsNeverConnected) {
+    TempDir dir;
+    auto [cert, key] = VelmoraTest::MakeSelfSignedCertificate(dir.Path());
+    WriteFile(dir.Path() / "behind/hello.txt", "behind the redirect");
+    HttpTestServer behind(dir.Path() / "behind");
+    HttpTestServer front(dir.Path() / "front", {cert, key});
+    front.SetFaults(R"({"/away": {"kind": "redirect", "to": ")" + behind.Url("/hello.txt") + R"("},
+                       "/file": {"kind": "redirect", "to": "file:///etc/passwd"}})");
+
+    WebSettings settings;
+    settings.extraCaBundle = cert;
+    settings.plainHttpHosts = {};
+    WebSettingsStore::Configure(settings);
+    for (const auto& url : {front.Url("/away"), behind.Url("/hello.txt")}) {
+        auto refused = WebRequest::Get(url);
+        ASSERT_TRUE(refused.Wait(std::chrono::seconds(20)));
+        EXPECT_EQ(refused.Result(), WebRequestResult::ConnectionError);
+        EXPECT_TRUE(refused.Error().starts_with("Refused ")) << refused.Error();
+        EXPECT_NE(refused.Error().find(behind.Url("/hello.txt")), std::string::npos) << refused.Error();
+    }
+    EXPECT_EQ(behind.Connections(), 0);
+    auto file = WebRequest::Get(front.Url("/file"));
+    ASSERT_TRUE(file.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(file.Error(), "Refused redirect to file:///etc/passwd (https, or plain http to an allowed host only)");
+
+    settings.plainHttpHosts = {"127.0.0.0/8"};
+    WebSettingsStore::Configure(settings);
+    auto allowed = WebRequest::Get(front.Url("/away"));
+    ASSERT_TRUE(allowed.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(allowed.Result(), WebRequestResult::Success) << allowed.Error();
+    EXPECT_EQ(allowed.Text(), "behind the redirect");
+    EXPECT_EQ(allowed.FinalUrl(), behind.Url("/hello.txt"));
+    EXPECT_EQ(behind.Connections(), 1);
+    WebSettingsStore::Configure({});
+}
+
+TEST(WebUrlPolicy, HttpsAnywherePlainHttpToListedHostsOnly) {
+    const std::vector<std::string> loopback = WebSettings{}.plainHttpHosts;
+    for (const char* ok : {"https://cdn.example.test/p", "http://127.0.0.1:8000/p", "http://LOCALHOST/p", "http://[::1]:81/p",
+                           "http://127.1.2.3"})
+        EXPECT_TRUE(IsPermittedWebUrl(ok, loopback)) << ok;
+    for (const char* bad : {"http://cdn.example.test/p", "http://127.0.0.1.evil.test/p", "http://127.0.0.1@evil.test/",
+                            "http://128.0.0.1/", "ftp://127.0.0.1/", "file:///etc/passwd", "cdn.example.test", "http://[::2]/"})
+        EXPECT_FALSE(IsPermittedWebUrl(bad, loopback)) << bad;
+    EXPECT_TRUE(IsPermittedWebUrl("http://patch.example.test/x", {"Patch.Example.Test"}));
+    EXPECT_TRUE(IsPermittedWebUrl("http://10.1.2.3/x", {"10.0.0.0/8"}));
+    EXPECT_FALSE(IsPermittedWebUrl("http://11.1.2.3/x", {"10.0.0.0/8"}));
+    EXPECT_FALSE(IsPermittedWebUrl("http://127.0.0.1/x", {}));
+}
+
 TEST(WebTls, SelfSignedServerIsRefusedUnlessItsCaIsConfigured) {
     TempDir dir;
     auto [cert, key] = VelmoraTest::MakeSelfSignedCertificate(dir.Path());
@@ -197,6 +352,29 @@ TEST(WebPackage, ReadsAnEntryOfTheApplicationPackage) {
     missing.Wait();
     EXPECT_EQ(missing.Result(), WebRequestResult::ProtocolError);
     EXPECT_EQ(missing.ResponseCode(), 404);
+}
+
+// A damaged package whose directory claims other sizes gets an error, at once and without the
+// memory claimed: the read always ends, so a caller waiting on it is never stuck.
+TEST(WebPackage, ClaimedSizesAreNotTrusted) {
+    TempDir dir;
+    const auto package = (dir.Path() / "game.apk").string();
+    ASSERT_EQ(VelmoraTest::Run("python3 '" + std::string(VELMORA_SOURCE_DIR) + "/tests/support/make_damaged_zip.py' '" + package +
+                               "' assets/huge.txt=deflate:4096:4294967280 assets/big.txt=deflate:4096:104857600"
+                               " assets/small.txt=bzip2:4096:100 assets/short.txt=deflate:4096:8192"),
+              0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"huge.txt", "larger than the limit of 268435456 bytes"},
+        {"big.txt", "damaged compressed data"},  // inflated as far as it goes, not allocated
+        {"small.txt", "damaged compressed data"},
+        {"short.txt", "damaged compressed data"},
+    };
+    for (const auto& [entry, why] : cases) {
+        auto request = WebRequest::Get("jar:file://" + package + "!/assets/" + entry);
+        ASSERT_TRUE(request.Wait(std::chrono::seconds(10))) << entry;
+        EXPECT_EQ(request.Result(), WebRequestResult::DataProcessingError) << entry;
+        EXPECT_EQ(request.Error(), "Cannot read package entry: assets/" + entry + " (" + why + ")");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/framework/assets/asset_fixture.h"
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/errors.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -65,7 +66,7 @@ TEST_F(AssetsTest, SharedEntitiesUnloadFiveSecondsAfterTheLastVisitor) {
     EXPECT_TRUE(Bundles().HasEntity("ui/common"));
     b.reset();  // at t = 6.5: due after 11.5
     const double dropped = Engine::Time::RealtimeSinceStartup();
-    while (Bundles().HasEntity("ui/common")) Frame();
+    ASSERT_TRUE(FramesUntil([] { return !Bundles().HasEntity("ui/common"); }, 14));
     EXPECT_GE(Engine::Time::RealtimeSinceStartup(), dropped + 5.0);
     EXPECT_LE(Engine::Time::RealtimeSinceStartup(), dropped + 6.0);
     EXPECT_TRUE(Logged(removed));
@@ -83,21 +84,21 @@ TEST_F(AssetsTest, SharedEntitiesUnloadFiveSecondsAfterTheLastVisitor) {
 }
 
 TEST_F(AssetsTest, ProgressCountsDependencies) {
-    auto main = std::make_shared<AssetBundleEntity>("main", nullptr);
-    auto dep1 = std::make_shared<AssetBundleEntity>("d1", nullptr);
-    auto dep2 = std::make_shared<AssetBundleEntity>("d2", nullptr);
-    main->m_EntityType = AssetBundleEntityType::TYPE_LOADED;
-    dep1->m_EntityType = AssetBundleEntityType::TYPE_LOADED;
-    AssetBundleWithDependesVisitor visitor(main, {dep1, dep2});
-    visitor.Update();
-    EXPECT_FALSE(visitor.IsDone());
-    EXPECT_FLOAT_EQ(visitor.Progress(), 2.0f / 3.0f);
-    main->m_EntityType = AssetBundleEntityType::TYPE_STANDBY;
-    dep2->m_EntityType = AssetBundleEntityType::TYPE_LOADED;
-    dep1->m_EntityType = AssetBundleEntityType::TYPE_STANDBY;
-    visitor.Update();
-    EXPECT_FLOAT_EQ(visitor.Progress(), 1.0f / 3.0f);
-    EXPECT_EQ(dep1->m_ReferencedCount, 1);
+    Boot();
+    auto common = Bundles().LoadAssetBundle("ui/common");
+    std::shared_ptr<IAssetBundleVisitor> login;
+    {
+        WorkerGate gate;  // the open of ui/login waits in the queue: the visitor is half loaded
+        login = Bundles().LoadAssetBundleAsync("ui/login");
+        Bundles().Update();
+        EXPECT_EQ(Bundles().FindEntity("ui/login")->m_EntityType, AssetBundleEntityType::TYPE_LOADING);
+        EXPECT_FALSE(login->IsDone());
+        EXPECT_FLOAT_EQ(login->Progress(), 0.5f);  // ui/common loaded, ui/login not begun
+        EXPECT_EQ(Bundles().FindEntity("ui/common")->m_ReferencedCount, 2);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return login->IsDone(); }, 2));
+    EXPECT_FALSE(login->IsFailed());
+    EXPECT_FLOAT_EQ(login->Progress(), 1.0f);
 }
 
 TEST_F(AssetsTest, UpdateFolderComesFirstAndMissingBundlesFail) {
@@ -113,11 +114,66 @@ TEST_F(AssetsTest, UpdateFolderComesFirstAndMissingBundlesFail) {
     EXPECT_EQ(visitor->GetAssetBundle().GetPath(), dir / "data/velmora/ui/common.abws");
 
     EXPECT_EQ(ErrorOf([] { Bundles().LoadAssetBundle("nope", true); }), "Load AssetBundle \"nope\" faild");
-    auto later = Bundles().LoadAssetBundleAsync("nope2", true);
-    Engine::WorkerPool::WaitIdle();
-    EXPECT_EQ(ErrorOf([] { Bundles().Update(); }), "Load AssetBundle \"nope2\" faild");
-    EXPECT_EQ(ErrorOf([] { Bundles().Update(); }), "Load AssetBundle \"nope2\" faild");  // stays queued
-    EXPECT_FALSE(later->IsDone());
+    EXPECT_TRUE(Bundles().FindEntity("nope")->IsFailed());
+    // Nobody holds it: it leaves the pool like any unreferenced bundle.
+    EXPECT_TRUE(FramesUntil([] { return !Bundles().HasEntity("nope"); }, 12));
+}
+
+TEST_F(AssetsTest, AManifestBundleThatCannotLoadSaysWhy) {
+    VelmoraTest::WriteBytes(dir / "out/GameRes/GameRes.abws", std::vector<uint8_t>(300, 0));  // a header and nothing else
+    auto manifest = Bundles().Initialize();
+    ASSERT_TRUE(FramesUntil([&] { return manifest->IsDone(); }, 2));
+    EXPECT_TRUE(manifest->IsFailed());
+    EXPECT_FALSE(manifest->IsAssetBundleManifestReady());
+    try {
+        manifest->LoadAssetBundleManifestAsync();
+        FAIL();
+    } catch (const Engine::IOError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("the manifest bundle \"GameRes\" cannot be loaded: FormatError: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(ErrorsWith("Load AssetBundle \"GameRes\" faild"), 1);
+}
+
+// Guards against one bundle that cannot be opened freezing every asynchronous load.
+TEST_F(AssetsTest, AFailedLoadFinishesItsVisitorsAndEveryOtherLoadGoesOn) {
+    Boot();
+    const std::string audioFile = dir / "out/GameRes/audio.abws";
+    const auto good = VelmoraTest::ReadBytes(audioFile);
+    VelmoraTest::WriteBytes(audioFile, std::vector<uint8_t>(good.begin(), good.begin() + 256 + 16));  // cut short
+
+    auto missing = Bundles().LoadAssetBundleAsync("nowhere", true);
+    auto damaged = Bundles().LoadAssetBundleAsync("audio");
+    auto login = Bundles().LoadAssetBundleAsync("ui/login");
+    auto clip = Assets().LoadAssetAsync<Engine::AudioClip>("click", "audio");
+    auto glow = Assets().LoadAssetAsync<Engine::Material>("Glow", "ui/common");
+    ASSERT_TRUE(FramesUntil([&] { return missing->IsDone() && damaged->IsDone() && login->IsDone(); }, 2));
+    EXPECT_TRUE(missing->IsFailed());
+    EXPECT_TRUE(damaged->IsFailed());
+    EXPECT_FALSE(login->IsFailed());
+    EXPECT_TRUE(login->LoadAsset<Engine::SceneObjectTemplate>("LoginPanel"));
+    EXPECT_EQ(missing->LoadAsset<Engine::TextAsset>("x"), nullptr);  // null assets, no error
+    EXPECT_EQ(damaged->LoadAsset<Engine::AudioClip>("click"), nullptr);
+    EXPECT_FALSE(Bundles().checkDependensLoaded({"audio"}));
+
+    ASSERT_TRUE(FramesUntil([&] { return clip->IsDone() && glow->IsDone(); }, 2));
+    EXPECT_EQ(clip->Asset(), nullptr);
+    EXPECT_EQ(clip->CreateAssetInstance(), nullptr);
+    EXPECT_TRUE(glow->Asset());
+    Frames(4);  // one error per failed bundle, naming it, not one per frame
+    EXPECT_EQ(ErrorsWith("Load AssetBundle \"nowhere\" faild: FileNotFoundError"), 1) << ::testing::PrintToString(errors);
+    EXPECT_EQ(ErrorsWith("Load AssetBundle \"audio\" faild: FormatError"), 1) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+
+    // Once the file is whole again, a later request opens it; the failed visitors stay failed.
+    VelmoraTest::WriteBytes(audioFile, good);
+    auto again = Assets().LoadAssetAsync<Engine::AudioClip>("click", "audio");
+    EXPECT_NE(again->Entity(), clip->Entity());
+    EXPECT_FALSE(again->IsDone());
+    ASSERT_TRUE(FramesUntil([&] { return again->IsDone(); }, 3));
+    ASSERT_TRUE(again->Asset());
+    EXPECT_EQ(again->Asset()->Frequency(), 8000);
+    EXPECT_TRUE(damaged->IsFailed());
+    EXPECT_TRUE(Bundles().LoadAssetBundle("audio")->IsDone());
 }
 
 TEST_F(AssetsTest, ContainerWhenEnabledAndPackageInPlace) {

@@ -56,19 +56,25 @@ TEST_F(AssetsTest, UnreferencedPrototypesGoTwoSecondsLater) {
     std::weak_ptr<Engine::Asset> asset = visitor->GetAsset();
     const std::string key = "Texture2D_ui/common_coin";
     visitor.reset();
-    const double dropped = Engine::Time::RealtimeSinceStartup();
     Frames(3);  // 1.5 s
     EXPECT_TRUE(Assets().HasPrototype(key));
     auto again = Assets().GetObjectVisitor<Texture2D>("coin", "ui/common");  // taken back in time
     Frames(4);
     EXPECT_TRUE(Assets().HasPrototype(key));
     again.reset();
-    while (Assets().HasPrototype(key)) Frame();
+    const double dropped = Engine::Time::RealtimeSinceStartup();
+    ASSERT_TRUE(FramesUntil([&] { return !Assets().HasPrototype(key); }, 6));
     EXPECT_GT(Engine::Time::RealtimeSinceStartup(), dropped + 2.0);
+    EXPECT_LE(Engine::Time::RealtimeSinceStartup(), dropped + 2.5);  // the first update after 2 s
     EXPECT_TRUE(Logged("===>> Remove Prototype : " + key));
     EXPECT_TRUE(asset.expired());  // nothing used it: freed with the unused assets
-    // The bundle itself goes 5 s after the prototype gave it back.
-    while (Bundles().HasEntity("ui/common")) Frame();
+    // The bundle itself goes 5 s after the prototype gave it back, in the first update after that.
+    const double released = Engine::Time::RealtimeSinceStartup();
+    EXPECT_TRUE(Bundles().HasEntity("ui/common"));
+    ASSERT_TRUE(FramesUntil([] { return !Bundles().HasEntity("ui/common"); }, 12));
+    EXPECT_GT(Engine::Time::RealtimeSinceStartup(), released + 5.0);
+    EXPECT_LE(Engine::Time::RealtimeSinceStartup(), released + 5.5);
+    EXPECT_TRUE(Logged("==============>>> Remove AssetBundle ui/common <<=============="));
 }
 
 TEST_F(AssetsTest, TemplateInstancesHoldTheirPrototype) {

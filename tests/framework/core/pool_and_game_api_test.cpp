@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "framework/assets/weak_ref_object_utils.h"
 #include "framework/core/game_api.h"
@@ -87,13 +88,18 @@ TEST_F(PoolTest, AutoClearAndDestroy) {
     EXPECT_FALSE(watch);
     EXPECT_FALSE(inUse);  // created without a parent: under the root, cleared like a parked one
 
-    auto* again = Pool().Create("LoginPanel", "ui/login", nullptr, true, {});
+    Engine::Ref<Engine::SceneObject> again(Pool().Create("LoginPanel", "ui/login", nullptr, true, {}));
     Pool().Destroy();
     EXPECT_FALSE(Pool().HasKey("ui/login_LoginPanel"));
+    EXPECT_TRUE(again);  // deferred to the end of the frame
     Engine::Runtime::Step();
-    Engine::Ref<Engine::SceneObject> late(Pool().Create("LoginPanel", "ui/login", nullptr, true, {}));
+    EXPECT_FALSE(again);  // under the root: Destroy cleared it with the cache
+    EXPECT_EQ(Pool().CacheRoot()->ChildCount(), 0);
+    auto* holder = Engine::SceneObject::Create("Holder");
+    Engine::Ref<Engine::SceneObject> late(Pool().Create("LoginPanel", "ui/login", holder->GetTransform(), true, {}));
     Pool().Destroy();
-    (void)again;
+    Engine::Runtime::Step();
+    EXPECT_TRUE(late);  // in use elsewhere: Destroy leaves it
     Pool().Recover(late.Get());  // its key is gone: it cannot be parked, so it goes
     Engine::Runtime::Step();
     EXPECT_FALSE(late);
@@ -144,6 +150,40 @@ TEST_F(PoolTest, AsynchronousFormsRunOnTheRoot) {
     ASSERT_TRUE(material);
     EXPECT_FALSE(nothing);  // a failed load never calls back
     EXPECT_EQ(GameAPI::HeldCount(), 2u);  // the material, and the missing text's visitor
+}
+
+// Guards against the asynchronous forms calling back inside the call when the asset is cached.
+TEST_F(PoolTest, AsynchronousFormsCallBackInTheNextFrameEvenWhenCached) {
+    auto* root = Engine::SceneObject::Create("GameRoot");
+    GameFramework::RoutineHost::Set(root->AddComponent<Host>());
+    auto clip = GameAPI::LoadAsset<Engine::AudioClip>("click", "audio");
+    auto material = GameAPI::LoadAsset<Engine::Material>("Glow", "ui/common");
+    auto text = GameAPI::LoadAsset<Engine::TextAsset>("ItemConfig", "gameconfigure");
+    auto panel = Assets().GetSceneObjectVisitor("LoginPanel", "ui/login");  // every asset is in memory now
+
+    const int64_t called = Engine::Time::FrameCount();
+    std::map<std::string, int64_t> frames;
+    auto seen = [&](const std::string& what) { frames[what] = Engine::Time::FrameCount(); };
+    GameAPI::LoadAudioClipAsync("click", "audio", [&](std::shared_ptr<Engine::AudioClip> c) {
+        EXPECT_EQ(c, clip);
+        seen("clip");
+    });
+    GameAPI::LoadMaterialAsync("Glow", "ui/common", [&](std::shared_ptr<Engine::Material> m) {
+        EXPECT_EQ(m, material);
+        seen("material");
+    });
+    GameAPI::LoadAssetAsync<Engine::TextAsset>("ItemConfig", "gameconfigure", [&](std::shared_ptr<Engine::TextAsset> t) {
+        EXPECT_EQ(t, text);
+        seen("text");
+    });
+    GameAPI::InstantiateAsync("LoginPanel", "ui/login", [&](Engine::SceneObject* o) {
+        EXPECT_TRUE(o && o->ActiveSelf());
+        seen("instance");
+    });
+    EXPECT_TRUE(frames.empty());  // not inside the calls
+    Frame();
+    const std::map<std::string, int64_t> next{{"clip", called + 1}, {"instance", called + 1}, {"material", called + 1}, {"text", called + 1}};
+    EXPECT_EQ(frames, next);
 }
 
 }  // namespace

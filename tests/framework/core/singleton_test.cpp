@@ -19,9 +19,14 @@ class Manager : public SceneSingleton<Manager> {
     VELMORA_TYPE(Manager, SceneSingleton<Manager>)
 public:
     int inits = 0;
-    int disposes = 0;
+    // Kept outside the instance: Dispose runs just before the instance is destroyed.
+    static inline int disposes = 0;
     void Init() override { ++inits; }
-    void Dispose() override { ++disposes; }
+    void Dispose() override {
+        ++disposes;
+        disposedWhileAlive = GetSceneObject() != nullptr && Manager::HasInstance();
+    }
+    static inline bool disposedWhileAlive = false;
 };
 VELMORA_DEFINE_TYPE(Manager, "Test.Manager") {}
 
@@ -80,17 +85,24 @@ TEST_F(SingletonTest, DuplicateSceneSingletonRemovesItsOwnObject) {
 }
 
 TEST_F(SingletonTest, DestroySelfAndDelayDestroySelf) {
+    Manager::disposes = 0;
     Manager* m = Manager::Instance();
     Ref<Manager> ref(m);
     m->DestroySelf();
+    EXPECT_EQ(Manager::disposes, 1);
+    EXPECT_TRUE(Manager::disposedWhileAlive);  // before the instance went
     EXPECT_FALSE(ref);
     Manager* again = Manager::Instance();
     EXPECT_NE(again, nullptr);
+    EXPECT_EQ(again->inits, 1);
     Ref<Manager> againRef(again);
     again->DelayDestroySelf();
     EXPECT_TRUE(againRef);
+    EXPECT_EQ(Manager::disposes, 1);  // not yet
     Runtime::Step();
+    EXPECT_EQ(Manager::disposes, 2);
     EXPECT_FALSE(againRef);  // one frame later
+    EXPECT_FALSE(Manager::HasInstance());
 }
 
 TEST_F(SingletonTest, SingletonObjectLogsAndRefusesAfterQuit) {

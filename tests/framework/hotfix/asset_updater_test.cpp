@@ -1,5 +1,9 @@
 #include "tests/framework/hotfix/updater_fixture.h"
 
+#include <algorithm>
+
+#include "engine/core/time.h"
+
 namespace HotfixTest {
 namespace {
 
@@ -104,18 +108,26 @@ TEST_F(UpdaterTest, DownloadsOnlyNewerFilesAndInstallsThem) {
 }
 
 TEST_F(UpdaterTest, AFailedFileInstallsNothingAndKeepsTheOldRecord) {
+    const std::string sound = "/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws";
+    auto fault = [&](const std::string& json) { return "{\"" + sound + "\": " + json + "}"; };
     struct Case {
         std::string label, faults;
         std::vector<PatchFile> extra;
+        bool keepsPart;  // an interrupted file stays in the download folder, to be resumed
     } cases[] = {
-        {"404", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "status", "code": 404}})", {}},
-        {"500", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "status", "code": 500}})", {}},
-        {"truncated", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "truncate"}})", {}},
-        {"stalled", R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "stall", "seconds": 8}})", {}},
-        {"md5", "{}", {{"bad.abws", "real content", "220501.0900", "00000000000000000000000000000000"}}},
-        {"hostile", "{}", {{"../../escape.abws", "evil", "220501.0900"}}},
-        {"absolute", "{}", {{"/tmp/escape.abws", "evil", "220501.0900"}}},
-        {"backslash", "{}", {{"..\\escape.abws", "evil", "220501.0900"}}},
+        {"404", fault(R"({"kind": "status", "code": 404})"), {}, false},
+        {"500", fault(R"({"kind": "status", "code": 500})"), {}, false},
+        {"truncated", fault(R"({"kind": "truncate"})"), {}, true},
+        {"stalled", fault(R"({"kind": "stall", "seconds": 8})"), {}, true},
+        {"trickled", fault(R"({"kind": "trickle", "rate": 50})"), {}, true},
+        {"endless", fault(R"({"kind": "endless"})"), {}, false},
+        {"longer than listed", fault(R"({"kind": "length", "length": 2000000000})"), {}, false},
+        {"gzip bomb", fault(R"({"kind": "gzipbomb", "bytes": 16777216})"), {}, false},
+        {"md5", "{}", {{"bad.abws", "real content", "220501.0900", "00000000000000000000000000000000"}}, false},
+        {"hostile", "{}", {{"../../escape.abws", "evil", "220501.0900"}}, false},
+        {"absolute", "{}", {{"/tmp/escape.abws", "evil", "220501.0900"}}, false},
+        {"backslash", "{}", {{"..\\escape.abws", "evil", "220501.0900"}}, false},
+        {"twice", "{}", {{"config.abws", "config v2", "220501.0900"}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -138,11 +150,123 @@ TEST_F(UpdaterTest, AFailedFileInstallsNothingAndKeepsTheOldRecord) {
                                                                     std::to_string(files.size()) + " files failed to download or verify");
         EXPECT_FALSE(fs::exists(Data() / "velmora/config.abws"));
         EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
-        EXPECT_FALSE(fs::exists(Data() / "Temp/velmora"));
         EXPECT_FALSE(fs::exists(dir.Path() / "escape.abws"));
         EXPECT_FALSE(fs::exists(Data() / "escape.abws"));
+        EXPECT_FALSE(fs::exists(Temp() / "bad.abws"));
         EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), kInstalled);
+        // What was verified stays for the next start, and so does what was cut off; nothing else.
+        EXPECT_EQ(VelmoraTest::ReadFile(Temp() / "config.abws"), "config v2");
+        const bool soundFailed = c.extra.empty();
+        EXPECT_EQ(fs::exists(Temp() / "sound.abws"), c.keepsPart || !soundFailed);
+        if (!soundFailed) {
+            EXPECT_EQ(VelmoraTest::ReadFile(Temp() / "sound.abws"), std::string(5000, 's'));
+        }
+        if (c.keepsPart) {
+            const auto part = VelmoraTest::ReadFile(Temp() / "sound.abws");
+            EXPECT_LT(part.size(), 5000u);
+            EXPECT_EQ(part, std::string(part.size(), 's'));
+        }
     }
+}
+
+// Staged files of an interrupted download survive a restart: complete ones are verified again
+// without being fetched, partial ones continue with a range request, a damaged one is fetched
+// whole, and what the list does not name goes (a link is removed, not followed).
+TEST_F(UpdaterTest, DownloadsResumeAcrossARestart) {
+    const std::string sound(5000, 's'), lua(3000, 'l');
+    Publish("1.0.0", {kInstalled, "220501.0900"},
+            {{"config.abws", "config v2", "220501.0900"}, {"sound.abws", sound, "220501.0900"}, {"GameRes/lua.abws", lua, "220501.0900"}});
+    VelmoraTest::WriteFile(Temp() / "config.abws", "config v2");
+    VelmoraTest::WriteFile(Temp() / "sound.abws", sound.substr(0, 2000));
+    VelmoraTest::WriteFile(Temp() / "GameRes/lua.abws", std::string(100, 'X'));
+    VelmoraTest::WriteFile(Temp() / "old/stale.abws", "no longer listed");
+    VelmoraTest::WriteFile(dir.Path() / "outside.txt", "not ours");
+    fs::create_symlink(dir.Path() / "outside.txt", Temp() / "link.abws");
+
+    CheckAndDownload(MakeUpdater());
+    ASSERT_EQ(Kinds().back(), E::DownloadComplete) << ErrorsText();
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "velmora/config.abws"), "config v2");
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "velmora/sound.abws"), sound);
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "velmora/GameRes/lua.abws"), lua);
+    EXPECT_FALSE(fs::exists(Data() / "velmora/old/stale.abws"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Data() / "velmora/link.abws")));
+    EXPECT_EQ(VelmoraTest::ReadFile(dir.Path() / "outside.txt"), "not ours");
+    const auto paths = server->RequestedPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/zorvakin/patch/test-2/Android/1.0.0/220501.0900/config.abws"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/zorvakin/patch/test-2/Android/1.0.0/220501.0900/GameRes/lua.abws"), 2);
+    EXPECT_TRUE(Logged(LogType::Log, "HotFix::Resumed file: sound.abws from byte 2000"));
+    EXPECT_TRUE(Logged(LogType::Log, "HotFix::Kept file: config.abws, downloaded before"));
+    EXPECT_FALSE(Logged(LogType::Log, "HotFix::Resumed file: GameRes/lua.abws from byte 100"));
+}
+
+TEST_F(UpdaterTest, ACutOffFileResumesInTheSameRun) {
+    const std::string sound(50000, 's');
+    Publish("1.0.0", {kInstalled, "220501.0900"}, {{"sound.abws", sound, "220501.0900"}});
+    server->SetFaults(R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/sound.abws": {"kind": "truncate", "times": 1}})");
+    CheckAndDownload(MakeUpdater());
+    ASSERT_EQ(Kinds().back(), E::DownloadComplete) << ErrorsText();
+    EXPECT_EQ(VelmoraTest::ReadFile(Data() / "velmora/sound.abws"), sound);
+    EXPECT_TRUE(Logged(LogType::Log, "HotFix::Resumed file: sound.abws from byte 25000"));
+}
+
+// Hostile answers to the version list end the check with Error within seconds, the process alive.
+TEST_F(UpdaterTest, HostileServersEndTheCheckWithError) {
+    const std::string list = "/zorvakin/patch/test-2/VersionList.json";
+    struct Case {
+        std::string label, fault, error;  // error: the start of the Error's text
+    } cases[] = {
+        {"endless", R"({"kind": "endless"})", "The body is larger than its limit of 65536 bytes"},
+        {"huge length", R"({"kind": "length", "length": 2000000000})", "The body is larger than its limit of 65536 bytes"},
+        {"gzip bomb", R"({"kind": "gzipbomb", "bytes": 67108864})", "The body is larger than its limit of 65536 bytes"},
+        {"trickle", R"({"kind": "trickle", "rate": 50})", "Operation too slow"},
+        {"redirect to plain http", R"({"kind": "redirect", "to": "http://patch.example.test/VersionList.json"})",
+         "Refused redirect to http://patch.example.test/VersionList.json"},
+    };
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        events.clear();
+        server->SetFaults("{\"" + list + "\": " + c.fault + "}");
+        MakeUpdater()->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+        ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
+        EXPECT_TRUE(std::get<std::string>(events[0].payload).starts_with(c.error)) << std::get<std::string>(events[0].payload);
+    }
+    server->ClearFaults();
+    // A list too large for the limit is refused the same way.
+    VelmoraTest::WriteFile((Base() / "VersionList.json").string(), R"({"versionList": [], "pad": ")" + std::string(70000, ' ') + "\"}");
+    events.clear();
+    MakeUpdater()->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate}));
+    EXPECT_EQ(Kinds(), std::vector<E>{E::Error});
+}
+
+// The whole check has a deadline in real time since start-up: on the simulated clock it ends
+// at the frame that passes it, however patient each transfer's own speed rule is.
+TEST_F(UpdaterTest, TheCheckEndsAtItsDeadline) {
+    HotfixSettings settings = AssetUpdaterConfig::Settings();
+    settings.checkDeadline = std::chrono::seconds(2);
+    settings.minSpeedWindow = std::chrono::seconds(60);
+    AssetUpdaterConfig::Configure(settings);
+    Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+    server->SetFaults(R"({"/zorvakin/patch/test-2/VersionList.json": {"kind": "stall", "seconds": 30}})");
+    auto* updater = MakeUpdater();
+    const auto start = Engine::Time::FrameCount();
+    updater->CheckVersionFile();
+    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+    ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
+    EXPECT_EQ(std::get<std::string>(events[0].payload), "The update check did not end within 2 s");
+    EXPECT_TRUE(Logged(LogType::Error, "Failed to load the version file. Error: The update check did not end within 2 s"));
+    EXPECT_NEAR(static_cast<double>(Engine::Time::FrameCount() - start), 120.0, 1.0);
+}
+
+// Names from the server are escaped in log lines: a newline cannot forge one.
+TEST_F(UpdaterTest, ServerTextCannotForgeLogLines) {
+    Publish("1.0.0", {kInstalled, "220501.0900"},
+            {{"config.abws", "config v2", "220501.0900"}, {"evil\nHotFix::Update installed.abws", "x", "220501.0900"}});
+    CheckAndDownload(MakeUpdater());
+    for (const auto& [type, message] : logs) EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+    EXPECT_TRUE(Logged(LogType::Error, "HotFix::Refused file name outside the update folder: evil\\nHotFix::Update installed.abws"));
 }
 
 TEST_F(UpdaterTest, CheckFailuresEndWithError) {
@@ -194,7 +318,7 @@ TEST_F(UpdaterTest, RefusedConnection) {
 }
 
 TEST_F(UpdaterTest, PlainHttpIsRefusedExceptToLoopback) {
-    AssetUpdaterConfig::Configure({"http://patch.example.test", ""});
+    ConfigureHotfix("http://patch.example.test");
     MakeUpdater()->CheckVersionFile();
     Engine::Runtime::RunFrames(2);
     ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
@@ -205,7 +329,7 @@ TEST_F(UpdaterTest, PlainHttpIsRefusedExceptToLoopback) {
 TEST_F(UpdaterTest, SignedRecords) {
     auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
     auto [otherPriv, otherPub] = VelmoraTest::MakeEd25519KeyPair(dir.Path(), "other");
-    AssetUpdaterConfig::Configure({server->BaseUrl(), VelmoraTest::ReadFile(pub)});
+    ConfigureHotfix(server->BaseUrl(), VelmoraTest::ReadFile(pub));
 
     struct Case {
         std::string label, key;
@@ -333,7 +457,7 @@ TEST_F(UpdaterTest, TlsServerIsTrustedOnlyWithItsCa) {
     auto [cert, key] = VelmoraTest::MakeSelfSignedCertificate(dir.Path());
     VelmoraTest::HttpTestServer tls(server->Root(), {cert, key});
     Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
-    AssetUpdaterConfig::Configure({tls.BaseUrl(), ""});
+    ConfigureHotfix(tls.BaseUrl());
 
     MakeUpdater()->CheckVersionFile();
     ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));

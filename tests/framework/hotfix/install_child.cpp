@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     Game::Hotfix::ReconcileInstalledUpdate(
         [](const std::filesystem::path& bundle) { return GameFramework::AssetSystem::AssetBundleShellHeader::IsIntactFile(bundle.string()); });
     Game::Hotfix::AssetUpdaterConfig::Configure({argv[3], ""});
-    const auto result = Game::Hotfix::RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    const auto result = Game::Hotfix::RunUpdatePhase({.acceptResUpdate = true});
     std::printf("DONE %s\n", Game::Hotfix::UpdatePhaseOutcomeName(result.outcome));
     std::fflush(stdout);
     return 0;

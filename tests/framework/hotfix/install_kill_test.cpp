@@ -130,7 +130,7 @@ protected:
         ReconcileInstalledUpdate(IsIntactBundle);
         const auto before = Visible();
         AssetUpdaterConfig::Configure({patchRoot, ""});
-        RunUpdatePhase({.acceptResUpdate = accept, .timeLimitSeconds = 30});
+        RunUpdatePhase({.acceptResUpdate = accept});
         return {before, Visible()};
     }
 

@@ -19,18 +19,13 @@ protected:
         fs::copy(dir.Path() / "v1", dir.Path() / "v2", fs::copy_options::recursive);
         VelmoraTest::WriteFile((dir.Path() / "v2/config.abws").string(), "config v2");
         VelmoraTest::WriteFile((dir.Path() / "v2/lua_velmora.abws").string(), "lua v2");
-        ASSERT_EQ(Patch("v1", kInstalled), 0);
-        ASSERT_EQ(Patch("v2", "220501.0900"), 0);
-    }
-    int Patch(const std::string& build, const std::string& version) {
-        return VelmoraTest::Run(std::string(VELMORA_BIN_DIR) + "/velmora-patch --quiet --tree '" + Base().string() +
-                                "' --resources '" + (dir.Path() / build).string() + "' --res-version " + version +
-                                " --app-version 1.0.0 >/dev/null");
+        ASSERT_EQ(PublishBuild("v1", kInstalled), 0);
+        ASSERT_EQ(PublishBuild("v2", "220501.0900"), 0);
     }
 };
 
 TEST_F(UpdatePhaseTest, AcceptedUpdateIsInstalledAndUsedAfterARestart) {
-    auto result = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto result = RunUpdatePhase({.acceptResUpdate = true});
     ASSERT_EQ(result.outcome, UpdatePhaseOutcome::Installed) << result.detail;
     EXPECT_EQ(result.resVersion, "220501.0900");
     const auto updateFolder = GameFramework::AssetSystem::PathUtil::SaveDataPath();
@@ -40,27 +35,27 @@ TEST_F(UpdatePhaseTest, AcceptedUpdateIsInstalledAndUsedAfterARestart) {
 
     Engine::Runtime::Reset();
     server->ClearRequestLog();
-    auto again = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto again = RunUpdatePhase({.acceptResUpdate = true});
     EXPECT_EQ(again.outcome, UpdatePhaseOutcome::NoUpdate) << again.detail;
     EXPECT_EQ(again.resVersion, "220501.0900");
     EXPECT_EQ(server->RequestedPaths().size(), 1u);
 }
 
 TEST_F(UpdatePhaseTest, DeclinedOrFailedUpdatesLetTheGameGoOn) {
-    auto declined = RunUpdatePhase({.acceptResUpdate = false, .timeLimitSeconds = 30});
+    auto declined = RunUpdatePhase({.acceptResUpdate = false});
     EXPECT_EQ(declined.outcome, UpdatePhaseOutcome::Declined);
     EXPECT_EQ(declined.detail, std::to_string(9 + 6));
     EXPECT_EQ(declined.resVersion, kInstalled);
     EXPECT_FALSE(fs::exists(Data() / "velmora"));
 
     server->SetFaults(R"({"/zorvakin/patch/test-2/Android/1.0.0/220501.0900/config.abws": {"kind": "status", "code": 500}})");
-    auto failed = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto failed = RunUpdatePhase({.acceptResUpdate = true});
     EXPECT_EQ(failed.outcome, UpdatePhaseOutcome::Failed);
     EXPECT_EQ(failed.detail, "HotFix::Update not installed: 1 of 2 files failed to download or verify");
     EXPECT_EQ(failed.resVersion, kInstalled);
 
     server->Stop();
-    auto offline = RunUpdatePhase({.acceptResUpdate = true, .timeLimitSeconds = 30});
+    auto offline = RunUpdatePhase({.acceptResUpdate = true});
     EXPECT_EQ(offline.outcome, UpdatePhaseOutcome::Failed);
 }
 

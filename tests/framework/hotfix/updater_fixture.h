@@ -72,7 +72,7 @@ protected:
         web.lowSpeedTime = std::chrono::seconds(1);
         Engine::WebSettingsStore::Configure(web);
         server = std::make_unique<VelmoraTest::HttpTestServer>(dir.Path() / "www");
-        AssetUpdaterConfig::Configure({server->BaseUrl(), ""});
+        ConfigureHotfix(server->BaseUrl());
         Engine::Debug::SetConsoleOutput(false);
         logToken = Engine::Debug::AddLogListener(
             [this](const std::string& m, const std::string&, Engine::LogType type) { logs.push_back({type, m}); });
@@ -86,7 +86,21 @@ protected:
         Engine::WebSettingsStore::Configure({});
     }
 
+    // The updater's limits made small, so that every hostile case ends within seconds.
+    static void ConfigureHotfix(const std::string& root, const std::string& publicKeyPem = "") {
+        HotfixSettings settings;
+        settings.patchRoot = root;
+        settings.publicKeyPem = publicKeyPem;
+        // Simulated time runs ahead of real time here: the deadline keeps its default, so the
+        // transfers' real-time speed rule is what ends a slow transfer.
+        settings.minBytesPerSecond = 1000;
+        settings.minSpeedWindow = std::chrono::seconds(1);
+        settings.maxRecordBytes = 64 << 10;
+        AssetUpdaterConfig::Configure(settings);
+    }
+
     fs::path Base() const { return server->Root() / "zorvakin/patch/test-2"; }
+    fs::path Temp() const { return Data() / "Temp/velmora"; }
     fs::path Data() const { return dir.Path() / "data"; }
 
     // VersionList.json for platform 11 with one application version, and (when files are given)
@@ -109,6 +123,13 @@ protected:
                 VelmoraTest::WriteFile((Base() / "Android" / appVersion / f.version / f.name).string(), f.content);
         }
         WriteRecord(Base() / "Android" / appVersion / resVersions.back() / "VersionFile.json", ToJson(versionFiles));
+    }
+
+    // Publishes the resources in <temp>/<build> as a resource version with the velmora-patch tool.
+    int PublishBuild(const std::string& build, const std::string& version) {
+        return VelmoraTest::Run(std::string(VELMORA_BIN_DIR) + "/velmora-patch --quiet --tree '" + Base().string() +
+                                "' --resources '" + (dir.Path() / build).string() + "' --res-version " + version +
+                                " --app-version 1.0.0 >/dev/null");
     }
 
     void WriteRecord(const fs::path& path, const std::string& text) {

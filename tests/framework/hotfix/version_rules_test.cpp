@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/lua/lua.h"
@@ -124,6 +128,24 @@ TEST_F(VersionRecordTest, PackagedRecordInsideTheApplicationPackage) {
     settings.packagePath = package.string();
     Engine::Platform::Configure(settings);
     EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), "220413.1141");
+}
+
+// A damaged package whose record claims 4 GiB used to leave GetResVersion waiting forever.
+TEST_F(VersionRecordTest, ADamagedPackagedRecordReadsAsTheOldestVersion) {
+    const auto package = dir.Path() / "game.apk";
+    ASSERT_EQ(VelmoraTest::Run("python3 '" + std::string(VELMORA_SOURCE_DIR) + "/tests/support/make_damaged_zip.py' '" +
+                               package.string() + "' assets/ResVersion.json=deflate:64:4294967280"),
+              0);
+    auto settings = Engine::Platform::Settings();
+    settings.profile = Engine::PlatformProfile::Package;
+    settings.packagePath = package.string();
+    Engine::Platform::Configure(settings);
+    // On a thread of its own, so that a read that never ends fails the test instead of hanging it.
+    auto result = std::make_shared<std::promise<std::string>>();
+    auto read = result->get_future();
+    std::thread([result] { result->set_value(AssetUpdaterConfig::GetResVersion()); }).detach();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(read.get(), "220101.0000");
 }
 
 TEST_F(VersionRecordTest, FileHelpers) {

@@ -92,10 +92,11 @@ TEST_F(PreloadingTest, DomainsKeepTheirAssetsLoaded) {
     EXPECT_EQ(task->mTaskState(), LoadingTaskState::STATE_TASK_READLY);
     Preloading().PushLoadingTask("ui", task);
     EXPECT_EQ(task->mTaskState(), LoadingTaskState::STATE_TASK_RUNNING);
-    while (!Preloading().IsLoadingDomainDone("ui")) {
+    for (int frame = 0; frame < 4 && !Preloading().IsLoadingDomainDone("ui"); ++frame) {
         Frame();
         Preloading().Update();
     }
+    ASSERT_TRUE(Preloading().IsLoadingDomainDone("ui"));
     task.reset();
     const std::string key = "Sprite_ui/common_coin";
     Frames(8);  // 4 s: the domain still holds the visitor

@@ -157,3 +157,31 @@ TEST_F(RunnerTest, DemoSceneAndAnnotations) {
     EXPECT_TRUE(fs::exists(dir / "annotations/Engine.Transform.lua"));
     EXPECT_TRUE(fs::exists(dir / "annotations/GameFramework.GameAPI.lua"));
 }
+
+TEST_F(RunnerTest, ReplaysAnInputScriptRecordsItAndRefusesBadLines) {
+    const std::string apk = (dir / "out/sample.apk").string();
+    const std::string script = std::string(VELMORA_SOURCE_DIR) + "/game/input/playthrough.jsonl";
+    const fs::path recording = dir / "recorded.jsonl";
+    fs::remove_all(dir / "wi");
+    RunResult played = Velmora("run " + apk + " --fixed-step 0.02 --frames 100000 --writable " + (dir / "wi").string() +
+                               " --input " + script + " --record-input " + recording.string());
+    EXPECT_EQ(played.status, 0) << played.output;
+    const char* seen[] = {"Showcase: finger 0 down at (640, 360), tap 1", "Showcase: finger 0 down at (650, 365), tap 2",
+                          "Showcase: typed \"hero\"", "Showcase: return pressed", "Showcase: the game went to the background",
+                          "Showcase: the game is back", "Showcase: the coin landed at (4, 0)"};
+    for (const char* line : seen) EXPECT_THAT(played.output, HasSubstr(line));
+
+    // The recording replays to the same input.
+    RunResult again = Velmora("run " + apk + " --fixed-step 0.02 --frames 100000 --writable " + (dir / "wi").string() +
+                              " --input " + recording.string());
+    EXPECT_EQ(again.status, 0) << again.output;
+    for (const char* line : seen) EXPECT_THAT(again.output, HasSubstr(line));
+
+    std::ofstream(dir / "bad.jsonl") << "{\"frame\": 1, \"kind\": \"quit\"}\n{\"frame\": 2, \"kind\": \"swipe\"}\n";
+    RunResult bad = Velmora("run " + apk + " --fixed-step 0.02 --frames 10 --writable " + (dir / "wi").string() +
+                            " --input " + (dir / "bad.jsonl").string());
+    EXPECT_EQ(bad.status, 2) << bad.output;
+    EXPECT_THAT(bad.output, HasSubstr("bad.jsonl line 2: unknown event kind \"swipe\""));
+    RunResult missing = Velmora("run " + apk + " --frames 10 --input " + (dir / "none.jsonl").string());
+    EXPECT_EQ(missing.status, 2) << missing.output;
+}
