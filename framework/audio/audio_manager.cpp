@@ -348,7 +348,7 @@ void AudioManager::PlayBGMusic(ClipPtr clip, float volume) {
     m_BGMClip = std::move(clip);
     source->SetClip(m_BGMClip.get());
     source->SetVolume(0);
-    Engine::Tween::KillLinked(source);
+    Engine::Tweens::Kill(Engine::TweenFilter::Target(source));
     Engine::Tween::To([source] { return source->GetVolume(); }, [source](float v) { source->SetVolume(v); }, Clamp01(volume), 3.0f)
         .From(0.0f)
         .SetLink(source);

@@ -221,6 +221,32 @@ TEST_F(AudioManagerTest, EffectVolumesAndSwitches) {
     EXPECT_TRUE(m.MusicSource()->GetMute());
 }
 
+TEST_F(AudioManagerTest, TheSecondChannelFadesInOverThreeSeconds) {
+    AudioManager& m = Manager();
+    m.SetMusicVolume(0.2f);
+    m.PlayBGMusic(Clip("ambience", 30), 0.6f);
+    Engine::AudioSource* bgm = m.BGMSource();
+    ASSERT_TRUE(bgm);
+    EXPECT_EQ(bgm->GetSceneObject()->GetName(), "BGM");
+    EXPECT_TRUE(bgm->IsPlaying());
+    EXPECT_FLOAT_EQ(bgm->GetVolume(), 0);
+    float last = 0;
+    for (int frame = 1; frame < 180; ++frame) {
+        Runtime::Step();
+        ASSERT_GT(bgm->GetVolume(), last) << "frame " << frame;
+        ASSERT_LT(bgm->GetVolume(), 0.6f) << "frame " << frame;
+        last = bgm->GetVolume();
+    }
+    Runtime::RunFrames(2);
+    EXPECT_FLOAT_EQ(bgm->GetVolume(), 0.6f);  // the music volume does not apply
+    m.PauseBGMusic();
+    EXPECT_FALSE(bgm->IsPlaying());
+    m.ResumeBGMusic();
+    EXPECT_TRUE(bgm->IsPlaying());
+    m.StopBGMusic();
+    EXPECT_FALSE(bgm->IsPlaying());
+}
+
 // What one run sets, the next run starts with: two platform set-ups over one writable folder.
 TEST_F(AudioManagerTest, VolumesAndSwitchesPersistAcrossRuns) {
     {
