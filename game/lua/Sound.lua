@@ -4,18 +4,19 @@
 -- volumes and switches in the preferences ("BGMVol", "SFXVol", "BGMMute", "SFXMute"), so they
 -- last between runs. Headless runs play on the silent device: the sources' time still runs with
 -- the clock, so the log shows how far the music got.
+-- Classes are looked up when used: the screens also run without the game's sound (UI tests).
 local Log = CS.Engine.Debug.Log
-local Prefs = CS.Engine.Preferences
-local GameAPI = CS.GameFramework.GameAPI
-local Audios = CS.GameFramework.Audios
 
 local Sound = {}
+local started = false
 local click
 local clicks = 0
 
-local function Manager() return Audios.AudioManager.Instance end
+local function Manager() return CS.GameFramework.Audios.AudioManager.Instance end
 
 function Sound.Start()
+    started = true
+    local Prefs, GameAPI = CS.Engine.Preferences, CS.GameFramework.GameAPI
     local audio = Manager()
     local runs = Prefs.GetInt("SampleRuns", 0) + 1
     Prefs.SetInt("SampleRuns", runs)
@@ -34,7 +35,8 @@ end
 
 -- The login screen hands over to the main screen: its music cross-fades in over 0.75 s.
 function Sound.ToMain()
-    Manager():PlayBGM("Audio/main_theme", Audios.MusicTransition.CrossFade, 0.75)
+    if not started then return end
+    Manager():PlayBGM("Audio/main_theme", CS.GameFramework.Audios.MusicTransition.CrossFade, 0.75)
     Log("Sample game: cross-fading to the main screen's music")
 end
 
@@ -47,6 +49,7 @@ function Sound.Click()
 end
 
 function Sound.Report()
+    if not started then return end
     local audio = Manager()
     local music = audio.CurrentMusicClip
     if music and audio.IsMusicPlaying then
