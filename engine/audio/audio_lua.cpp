@@ -44,6 +44,7 @@ void BindAudio() {
             .Base<Behaviour>()
             .Property("Time", &AudioSource::GetTime, &AudioSource::SetTime)
             .Property("IsPlaying", &AudioSource::IsPlaying)
+            .Property("IsPaused", &AudioSource::IsPaused)
             .Property("IsVirtual", &AudioSource::IsVirtual)
             .Property("OutputAudioMixerGroup", &AudioSource::GetOutputAudioMixerGroup, &AudioSource::SetOutputAudioMixerGroup)
             .Method("Play", &AudioSource::Play)

@@ -124,6 +124,11 @@ bool AudioSource::IsPlaying() const {
     return m_state == State::Playing;
 }
 
+bool AudioSource::IsPaused() const {
+    Sync();
+    return m_state == State::Paused;
+}
+
 bool AudioSource::IsVirtual() const {
     if (!IsPlaying() || m_slot < 0) return false;
     const auto fb = Host::Get().GetMixer().Read(m_slot);

@@ -46,6 +46,8 @@ public:
     float GetTime() const;
     void SetTime(float seconds);
     bool IsPlaying() const;
+    // Paused and not stopped: UnPause continues it.
+    bool IsPaused() const;
     // Playing, but not heard: more important voices took the mixer's voices.
     bool IsVirtual() const;
 

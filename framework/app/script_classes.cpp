@@ -4,6 +4,7 @@
 #include "engine/lua/lua_engine.h"
 #include "engine/prefs/preferences_lua.h"
 #include "engine/tween/tween_lua.h"
+#include "framework/audio/audio_lua.h"
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
 #include "framework/core/core_lua.h"
@@ -22,6 +23,7 @@ void RegisterScriptClasses() {
         Engine::Lua::BindPreferences();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();
+        Audios::RegisterLuaClasses();
         ConfigureSystem::RegisterLuaClasses();
         StoreableSystem::RegisterLuaClasses();
         Game::Hotfix::RegisterLuaClasses();

@@ -1,41 +1,59 @@
--- Music and a click sound from the bundle "audio", with the music volume kept between runs in
--- the engine's preferences ("BGMVol"). Headless runs play on the silent device: the sources'
--- time still runs with the clock, so the log shows how far the music got.
+-- Music and click sounds through the audio manager: the login music comes from the bundle
+-- "audio", the main screen's from the packaged resources by path ("Audio/main_theme", the file
+-- game/resources/Audio/main_theme.ogg), with a cross-fade between them. The manager keeps the
+-- volumes and switches in the preferences ("BGMVol", "SFXVol", "BGMMute", "SFXMute"), so they
+-- last between runs. Headless runs play on the silent device: the sources' time still runs with
+-- the clock, so the log shows how far the music got.
+-- Classes are looked up when used: the screens also run without the game's sound (UI tests).
 local Log = CS.Engine.Debug.Log
-local Prefs = CS.Engine.Preferences
-local GameAPI = CS.GameFramework.GameAPI
 
 local Sound = {}
-local music, click
+local started = false
+local click
+local clicks = 0
+
+local function Manager() return CS.GameFramework.Audios.AudioManager.Instance end
 
 function Sound.Start()
+    started = true
+    local Prefs, GameAPI = CS.Engine.Preferences, CS.GameFramework.GameAPI
+    local audio = Manager()
     local runs = Prefs.GetInt("SampleRuns", 0) + 1
-    local volume = Prefs.GetFloat("BGMVol", 0.8)
     Prefs.SetInt("SampleRuns", runs)
-    Prefs.SetFloat("BGMVol", volume)
-    Prefs.Save()
+    if runs == 1 then audio.MusicVolume = 0.8 end
+    audio:SaveAllPreferences()
+    Log(string.format("Sample game: run %d, music volume %.2f (on: %s), effects volume %.2f (on: %s)",
+        runs, audio.MusicVolume, tostring(audio.IsMusicOn), audio.SoundVolume, tostring(audio.IsSoundOn)))
 
-    local player = CS.Engine.SceneObject("SamplePlayer")
-    music = player:AddComponent(typeof(CS.Engine.AudioSource))
-    click = player:AddComponent(typeof(CS.Engine.AudioSource))
     GameAPI.LoadAudioClip("theme", "audio", function(clip)
-        music.clip = clip
-        music.loop = true
-        music.volume = volume
-        music:Play()
-        Log(string.format("Sample game: music \"%s\" (%.1f s, %d Hz, %d channels) at volume %.2f, run %d",
-            clip.Name, clip.Length, clip.Frequency, clip.Channels, volume, runs))
+        Manager():PlayBGM(clip)
+        Log(string.format("Sample game: login music \"%s\" (%.1f s, %d Hz, %d channels)",
+            clip.Name, clip.Length, clip.Frequency, clip.Channels))
     end)
-    GameAPI.LoadAudioClip("click", "audio", function(clip) click.clip = clip end)
+    GameAPI.LoadAudioClip("click", "audio", function(clip) click = clip end)
+end
+
+-- The login screen hands over to the main screen: its music cross-fades in over 0.75 s.
+function Sound.ToMain()
+    if not started then return end
+    Manager():PlayBGM("Audio/main_theme", CS.GameFramework.Audios.MusicTransition.CrossFade, 0.75)
+    Log("Sample game: cross-fading to the main screen's music")
 end
 
 function Sound.Click()
-    if click and click.clip then click:Play() end
+    if not click then return end
+    Manager():PlayOneShot(click, function()
+        clicks = clicks + 1
+        Log("Sample game: click sound " .. clicks .. " done")
+    end)
 end
 
 function Sound.Report()
-    if music and music.IsPlaying then
-        Log(string.format("Sample game: music playing at %.2f s", music.Time))
+    if not started then return end
+    local audio = Manager()
+    local music = audio.CurrentMusicClip
+    if music and audio.IsMusicPlaying then
+        Log(string.format("Sample game: music \"%s\" playing at volume %.2f", music.Name, audio.MusicVolume))
     end
 end
 

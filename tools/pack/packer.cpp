@@ -219,6 +219,35 @@ void WriteOut(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// resources/** -> one engine bundle whose assets are named by path: "Audio/theme" for
+// resources/Audio/theme.ogg. Files become assets by the rules of bundle folders.
+std::vector<uint8_t> ResourcesBundle(const fs::path& folder) {
+    PackedBundle resources{"resources", folder.string(), {}, {}};
+    std::map<std::string, std::string> noScenes;
+    std::set<std::string> noReferences;
+    for (const auto& rel : FilesBelow(folder)) {
+        PackedBundle one{"resources", folder.string(), {}, {}};
+        AddFile(one, folder, rel, noScenes, noReferences);
+        if (!noScenes.empty()) throw PackError((folder / rel).string(), "scenes belong in a bundle folder, not in resources/");
+        const std::string prefix = rel.parent_path().empty() ? std::string() : rel.parent_path().generic_string() + "/";
+        for (auto& asset : one.assets) {
+            asset.name = prefix + asset.name;
+            if (asset.typeTag == Engine::Sprite::kTypeTag) {  // its texture is named by path too
+                Json sprite = Json::parse(asset.bytes.begin(), asset.bytes.end());
+                sprite["texture"] = prefix + sprite["texture"].get<std::string>();
+                asset.bytes = ToBytes(sprite.dump());
+            }
+            for (const auto& a : resources.assets)
+                if (Engine::AsciiLower(a.name) == Engine::AsciiLower(asset.name) && a.typeTag == asset.typeTag)
+                    throw PackError(asset.source, "resource path \"" + asset.name + "\" is already taken by " + a.source);
+            resources.assets.push_back(std::move(asset));
+        }
+    }
+    Engine::BundleWriter writer;
+    for (auto& a : resources.assets) writer.Add(a.name, a.typeTag, std::move(a.bytes), a.compress);
+    return writer.Build();
+}
+
 }  // namespace
 
 std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes) {
@@ -392,6 +421,12 @@ PackResult Pack(const PackOptions& options) {
     // The engine's own data (built-in scenes): the folder profile reads it from the output folder.
     fs::remove_all(out / "bin");
     for (const auto& rel : FilesBelow(root / "bin")) WriteOut(out / "bin" / rel, ReadFile(root / "bin" / rel));
+    std::vector<uint8_t> resources;
+    if (fs::is_directory(root / "resources")) {
+        if (fs::exists(root / "bin" / "resources.abws")) throw PackError((root / "bin" / "resources.abws").string(), "is the name of the packed resources/");
+        resources = ResourcesBundle(root / "resources");
+        WriteOut(out / "bin" / "resources.abws", resources);
+    }
 
     if (!options.containerName.empty()) {
         if (options.pageLength == 0) throw PackError("container", "page length must be positive");
@@ -427,6 +462,7 @@ PackResult Pack(const PackOptions& options) {
         for (const auto& [name, bytes] : shells) entries.emplace_back("assets/GameRes/" + name + ".abws", bytes);
         entries.emplace_back("assets/ResVersion.json", ToBytes(record));
         for (const auto& rel : FilesBelow(root / "bin")) entries.emplace_back("assets/bin/" + rel.generic_string(), ReadFile(root / "bin" / rel));
+        if (!resources.empty()) entries.emplace_back("assets/bin/resources.abws", resources);
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         ZipWriter zip((out / options.packageName).string());
         for (const auto& [name, bytes] : entries) zip.Add(name, bytes);

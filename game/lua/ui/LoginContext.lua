@@ -3,6 +3,7 @@
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
+local Sound = require("Sound")
 
 local login = UI.LuaUIContext("Login")
 local context = {}
@@ -20,9 +21,11 @@ function context.Awake(self)
     self:RegisterEventListenerFunc(Events.PLAYTHROUGH_START, function(owner, content, sender)
         owner:DelayCall(owner, 1.5, function(ctx)
             Log("UI: signing in as " .. content.user)
+            Sound.Click()
             ctx:SendEvent(Events.LOGGED_IN, {user = content.user})
             UI.UIManager.Instance:ShowLoading("Main")
             UI.UIManager.Instance:ChangeUIFramework("Main")
+            Sound.ToMain()
         end)
     end)
 end
