@@ -38,7 +38,8 @@ public:
     // so waiting for held work never deadlocks. Does nothing without lockstep.
     static void Settle();
 
-    // Held by an operation that runs outside the worker pool (a web transfer) until it is over.
+    // Held by an operation that runs outside the worker pool (a web transfer) from its start until
+    // it is over. Take it when the operation starts: Settle waits until no ticket is out.
     class Ticket {
     public:
         Ticket();

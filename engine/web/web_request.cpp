@@ -59,6 +59,7 @@ WebRequest WebRequest::Get(std::string url, WebRequestOptions options) {
     auto* start = IsPackagePath(state->url) ? &StartPackageEntryRead : &StartOnWebThread;
     // Held for the frame boundary in lockstep, like any background operation.
     BackgroundWork::Start([state, start] {
+        state->running.emplace();
         if (state->options.bodyFile.empty())
             start(state);
         else

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ struct WebRequest::State {
 
     std::mutex waitMutex;
     std::condition_variable waitDone;
-    BackgroundWork::Ticket running;  // until done: lockstep frames wait for it
+    // From its start until done: lockstep frames wait for it. Taken at the start, not when the
+    // request is made: a request held for the frame boundary must not hold up the ones before it.
+    std::optional<BackgroundWork::Ticket> running;
 
     // Call only through FinishRequest, which lets a running hasher or writer drain first.
     void Finish(WebRequestResult r, std::string errorText) {
@@ -83,7 +86,7 @@ struct WebRequest::State {
             done.store(true, std::memory_order_release);
         }
         waitDone.notify_all();
-        running.Release();
+        if (running) running->Release();
     }
 };
 

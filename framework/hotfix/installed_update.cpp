@@ -243,12 +243,20 @@ void InstallUpdate(const InstallPlan& plan) {
     Debug::Log(fmt::format("HotFix::Staging {0} files of {1}", plan.downloaded.size(), plan.version));
     if (Exists(update) && !Engine::Files::IsPlainFolder(update))
         throw Engine::IOError("the update folder is not a plain folder (a symbolic link?): " + update.string());
+    const auto old = ReadInstallRecord();
+    std::set<std::string> ours;
+    if (old)
+        for (auto& name : InstalledNames(*old)) ours.insert(std::move(name));
     try {
         Engine::Files::RemoveTreeNoFollow(staging);
         for (const auto& file : plan.downloaded) {
             if (!Engine::Files::IsSafeRelativePath(file.name))
                 throw Engine::FormatError("file name outside the update folder: \"" + file.name + "\"");
             RequireRoomFor(update, file.name);
+            // The saves share the folder: a file that is there and not ours is the game's data.
+            if (fs::path(file.name).extension() != AssetUpdaterConfig::BundleSuffix && !ours.contains(file.name) &&
+                Exists(update / file.name))
+                throw Engine::IOError("the update would replace a file it did not install (the game's data?): " + file.name);
             const auto from = plan.downloadDir / file.name, to = staging / file.name;
             if (!Engine::Files::HasPlainFoldersTo(plan.downloadDir, file.name) || !IsRegularFile(from))
                 throw Engine::FileNotFoundError("downloaded file missing: " + file.name);
@@ -268,7 +276,6 @@ void InstallUpdate(const InstallPlan& plan) {
     // The new record: the downloaded files, and the installed ones the new version keeps.
     std::set<std::string> downloaded;
     for (const auto& file : plan.downloaded) downloaded.insert(file.name);
-    const auto old = ReadInstallRecord();
     InstallJournal journal;
     journal.record.version = plan.version;
     journal.record.appVersion = plan.appVersion;

@@ -202,6 +202,33 @@ TEST_F(UpdateFolderTest, AnUpdateThatCannotBePutInPlaceKeepsTheOldVersion) {
     }
 }
 
+// A published file at a save's path used to replace the player's save (and a later clear then
+// deleted it). What is there and not the updater's own is refused; its own files still update.
+TEST_F(UpdateFolderTest, AnUpdateNeverReplacesTheGamesOwnFiles) {
+    Install();
+    VelmoraTest::WriteFile(SavePath().string(), R"({"_hashmap":{"gold":7}})");
+    auto files = Bundles("v3");
+    for (auto& f : files) f.version = "220601.0000";
+    files.push_back({"default/GameSave.txt", R"({"_hashmap":{"gold":9999}})", "220601.0000"});
+    Publish("1.0.0", {kInstalled, kNew, "220601.0000"}, files);
+    EXPECT_EQ(Check(true).back(), E::Error);
+    EXPECT_NE(std::get<std::string>(events.back().payload).find("did not install"), std::string::npos) << ErrorsText();
+    EXPECT_EQ(VelmoraTest::ReadFile(SavePath()), R"({"_hashmap":{"gold":7}})");
+    EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), kNew);
+    for (const auto& f : Bundles("v2")) EXPECT_EQ(VelmoraTest::ReadFile(Update() / f.name), f.content) << f.name;
+
+    // A file of the updater's own, not a bundle, is replaced by the next version as before.
+    fs::remove(SavePath());
+    files.back() = {"notes.txt", "notes v3", "220601.0000"};
+    Publish("1.0.0", {kInstalled, kNew, "220601.0000"}, files);
+    ASSERT_EQ(Check(true).back(), E::DownloadComplete) << ErrorsText();
+    for (auto& f : files) f.version = "220602.0000";
+    files.back().content = "notes v4";
+    Publish("1.0.0", {kInstalled, kNew, "220601.0000", "220602.0000"}, files);
+    ASSERT_EQ(Check(true).back(), E::DownloadComplete) << ErrorsText();
+    EXPECT_EQ(VelmoraTest::ReadFile(Update() / "notes.txt"), "notes v4");
+}
+
 // A symlinked update folder used to make the updater empty the folder it points to.
 TEST_F(UpdateFolderTest, LinksAreNeverFollowedWhenClearingOrInstalling) {
     const auto elsewhere = dir.Path() / "elsewhere";
