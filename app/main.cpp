@@ -2,6 +2,7 @@
 // loop until the game quits or a frame limit is reached.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -46,7 +47,11 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-step", options.fixedStep,
                     "advance every frame by exactly this many seconds; background work completes at fixed frames")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::NonNegativeNumber)
+        // "nan" and "inf" parse as numbers and pass the sign check, but no frame can last them.
+        ->check(CLI::Validator([](const std::string& text) {
+            return std::isfinite(std::stod(text)) ? std::string() : std::string("the step must be a finite number of seconds");
+        }, "FINITE"));
     run->add_flag("--fail-on-error", options.failOnError, "fail the run (exit 7) when an error is logged once the game runs");
     run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
     std::string annotationsFolder;

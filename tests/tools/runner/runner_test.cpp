@@ -216,6 +216,9 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + slow.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {"run" + bounded, 64, "velmora run: give an application package or folder"},
         {run + slow.string() + " --frames -3", 64, ""},
+        // A step of "nan" or "inf" passed the sign check and silently meant the real clock.
+        {run + slow.string() + " --fixed-step nan --frames 3", 64, ""},
+        {run + slow.string() + " --fixed-step inf --frames 3", 64, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
