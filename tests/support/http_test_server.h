@@ -23,6 +23,15 @@ extern char** environ;
 
 namespace VelmoraTest {
 
+// Ends a server process a test started and reaps it; a pid of -1 or 0 is nothing to stop.
+inline void StopChildProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -111,13 +120,7 @@ public:
         return count;
     }
 
-    void Stop() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
+    void Stop() { StopChildProcess(m_pid); }
 
 private:
     std::filesystem::path m_root, m_log, m_connections;

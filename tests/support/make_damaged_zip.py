@@ -13,8 +13,8 @@ def main():
     out = sys.argv[1]
     claims = {}
     with zipfile.ZipFile(out, "w") as z:
-        for spec in sys.argv[2:]:
-            name, rest = spec.split("=", 1)
+        for entry in sys.argv[2:]:
+            name, rest = entry.split("=", 1)
             method, length, claimed = rest.split(":")
             z.writestr(name, name[-5:-4] * int(length), METHODS[method])
             claims[name.encode()] = int(claimed)

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -61,13 +62,7 @@ public:
         return lines;
     }
 
-    void Stop() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
+    void Stop() { StopChildProcess(m_pid); }
 
 private:
     static std::string ReadAll(const std::filesystem::path& path) {
