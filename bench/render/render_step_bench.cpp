@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_times.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/scene_description.h"
 #include "engine/core/application.h"
@@ -118,24 +119,14 @@ BENCHMARK(BM_FrameNothingNullRenderer)->Unit(benchmark::kMicrosecond)->MinTime(0
 BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_FrameNothingToDraw)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
-class CpuTimes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred) cpu[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> cpu;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CpuTimes t;
+    VelmoraBench::RunTimes t;
     benchmark::RunSpecifiedBenchmarks(&t);
-    const double drawn = t.cpu["BM_FrameDrawn"], null = t.cpu["BM_FrameNullRenderer"];
-    const double nothing = t.cpu["BM_FrameNothingToDraw"], nothingNull = t.cpu["BM_FrameNothingNullRenderer"];
+    const double drawn = t.Cpu("BM_FrameDrawn"), null = t.Cpu("BM_FrameNullRenderer");
+    const double nothing = t.Cpu("BM_FrameNothingToDraw"), nothingNull = t.Cpu("BM_FrameNothingNullRenderer");
     if (drawn > 0 && nothing > 0) {
         std::printf("render step: sample-game frame drawn %.1f us CPU; headless with the null renderer %.1f us (its render step: none)\n", drawn, null);
         std::printf("render step: with nothing to draw %.1f us vs %.1f us without the step: %.1f us, %.2f%% of the drawn frame (goal < 2%%)\n",

@@ -263,32 +263,14 @@ BENCHMARK(BM_HandWrittenSubmit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OursToGpuFinish)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_HandWrittenToGpuFinish)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-class CpuTimes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime(), real[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> cpu, real;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CpuTimes times;
+    VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    auto cpu = [&](const std::string& name) {
-        for (const auto& [key, value] : times.cpu)
-            if (key.rfind(name + "/", 0) == 0 || key == name) return value;
-        return 0.0;
-    };
-    auto real = [&](const std::string& name) {
-        for (const auto& [key, value] : times.real)
-            if (key.rfind(name + "/", 0) == 0 || key == name) return value;
-        return 0.0;
-    };
+    auto cpu = [&](const std::string& name) { return times.Cpu(name); };
+    auto real = [&](const std::string& name) { return times[name]; };
     const double ours = cpu("BM_OursSubmit"), anchor = cpu("BM_HandWrittenSubmit");
     const uint32_t draws = RenderSystem::LastFrame().drawCalls;
     if (ours > 0 && anchor > 0) {

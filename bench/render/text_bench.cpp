@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_times.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -144,27 +145,13 @@ BENCHMARK(BM_OursLayoutAndDraw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OursLayoutAndMesh)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawShapeAndRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class CpuTimes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> cpu;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CpuTimes times;
+    VelmoraBench::RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    auto cpu = [&](const std::string& name) {
-        for (const auto& [key, value] : times.cpu)
-            if (key.rfind(name + "/", 0) == 0 || key == name) return value;
-        return 0.0;
-    };
+    auto cpu = [&](const std::string& name) { return times.Cpu(name); };
     const double drawn = cpu("BM_OursLayoutAndDraw"), laidOut = cpu("BM_OursLayoutAndMesh"), anchor = cpu("BM_RawShapeAndRender");
     if (laidOut > 0 && anchor > 0) {
         std::printf("\ntext: 2000 mixed Latin/CJK lines, raw shaping + rendering without cache %.2f ms CPU\n", anchor);

@@ -24,16 +24,10 @@ public:
     }
     // Adjusted real time per iteration of "BM_Name" or "BM_Name/arg", in the benchmark's unit;
     // 0 when it did not run or failed.
-    double operator[](const std::string& name) const {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0.0 : it->second;
-    }
+    double operator[](const std::string& name) const { return Find(m_times, name); }
 
     // The same for the calling thread's CPU time (stable on a busy machine; leaves out waits).
-    double Cpu(const std::string& name) const {
-        const auto it = m_cpu.find(name);
-        return it == m_cpu.end() ? 0.0 : it->second;
-    }
+    double Cpu(const std::string& name) const { return Find(m_cpu, name); }
     // Every repetition's time of that name, sorted; empty when it did not run.
     std::vector<double> Samples(const std::string& name) const {
         const auto it = m_samples.find(name);
@@ -49,6 +43,13 @@ public:
     }
 
 private:
+    // The exact name first, then the first "name/..." (a benchmark's options follow its name).
+    static double Find(const std::map<std::string, double>& times, const std::string& name) {
+        if (const auto it = times.find(name); it != times.end()) return it->second;
+        const auto it = times.lower_bound(name + "/");
+        return it != times.end() && it->first.rfind(name + "/", 0) == 0 ? it->second : 0.0;
+    }
+
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_cpu;
     std::map<std::string, std::vector<double>> m_samples;
