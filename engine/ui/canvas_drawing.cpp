@@ -16,8 +16,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_utility.h"
@@ -192,19 +192,11 @@ void DrawCanvases(DrawList& list, const Camera* camera) {
         if (wanted) roots.push_back(c);
     }
     std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const float sw = static_cast<float>(Screen::width), sh = static_cast<float>(Screen::height);
+    for (Canvas* canvas : roots) canvas->FollowScreen();
+    LayoutRebuilder::RebuildDirty();
     for (Canvas* canvas : roots) {
         const RenderMode mode = RectTransformUtility::EffectiveRenderMode(*canvas);
         SceneObject* object = canvas->GetSceneObject();
-        if (mode != RenderMode::WorldSpace) {
-            // A screen canvas covers the screen: its size follows the screen and its scaler.
-            if (auto* scaler = object->GetComponent<CanvasScaler>(); scaler && scaler->IsActiveAndEnabled())
-                canvas->scaleFactor = scaler->ScaleFor(Screen::width, Screen::height);
-            if (auto* rt = object->GetComponent<RectTransform>()) {
-                rt->pivot = {0.5f, 0.5f};
-                rt->SetSizeDelta({sw / canvas->scaleFactor, sh / canvas->scaleFactor});
-            }
-        }
         const Transform* ct = object->GetTransform();
         CanvasPass pass{list, camera, RectTransformUtility::CanvasDrawMatrix(*canvas, camera) * ct->LocalToWorldMatrix(), ct->WorldToLocalMatrix(),
                         {}, 0, std::nullopt, {}, {}};

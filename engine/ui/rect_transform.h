@@ -32,7 +32,18 @@ public:
     // (a canvas follows the screen's size); a position set directly stays otherwise.
     void FollowParent();
 
+    enum class Edge : int32_t { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+    // Anchors the element to one edge of its parent at `inset` from it, `size` across (layout
+    // groups place their children this way).
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+    // The size along one axis (0 width, 1 height), anchors kept.
+    void SetSizeWithCurrentAnchors(int axis, float size);
+
     void Awake() override { ApplyPosition(); }
+    // A layout that reads this element's size or places its children rebuilds on changes.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnTransformParentChanged() override;
 
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};

@@ -4,7 +4,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/content_fitters.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -22,6 +24,12 @@ void RegisterUITypes() {
     (void)Text::StaticType();
     (void)Mask::StaticType();
     (void)RectMask2D::StaticType();
+    (void)LayoutElement::StaticType();
+    (void)HorizontalLayoutGroup::StaticType();
+    (void)VerticalLayoutGroup::StaticType();
+    (void)GridLayoutGroup::StaticType();
+    (void)ContentSizeFitter::StaticType();
+    (void)AspectRatioFitter::StaticType();
 }
 
 }  // namespace Engine
