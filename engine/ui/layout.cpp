@@ -1,6 +1,7 @@
 #include "engine/ui/layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <queue>
 #include <unordered_set>
 
@@ -25,21 +26,23 @@ VELMORA_DEFINE_TYPE(LayoutElement, "Engine.UI.LayoutElement") {
 
 namespace {
 
-bool Live(const Component* c) {
-    const auto* b = dynamic_cast<const Behaviour*>(c);
-    return !b || b->IsActiveAndEnabled();
+const LayoutComponents& L(const RectTransform& rt) { return rt.Layout(); }
+
+std::vector<RectTransform*>& ResizedDuringRebuild() {
+    static std::vector<RectTransform*> resized;
+    return resized;
 }
 
-template <typename I>
-bool HasLive(const SceneObject& o) {
-    for (const auto& c : o.Components())
-        if (dynamic_cast<const I*>(c.get()) && Live(c.get())) return true;
+template <typename E>
+bool AnyLive(const std::vector<E>& entries, size_t from = 0, size_t to = SIZE_MAX) {
+    for (size_t i = from; i < std::min(to, entries.size()); ++i)
+        if (entries[i].Live()) return true;
     return false;
 }
 
 RectTransform* ParentRect(const RectTransform& rt) {
     const Transform* p = rt.GetTransform()->Parent();
-    return p ? p->GetSceneObject()->GetComponent<RectTransform>() : nullptr;
+    return p ? RectTransform::Of(*p->GetSceneObject()) : nullptr;
 }
 
 int Depth(const RectTransform& rt) {
@@ -48,12 +51,22 @@ int Depth(const RectTransform& rt) {
     return d;
 }
 
-bool HasGroup(const RectTransform& rt) { return HasLive<ILayoutGroup>(*rt.GetSceneObject()); }
-bool HasController(const RectTransform& rt) { return HasLive<ILayoutController>(*rt.GetSceneObject()); }
+bool HasController(const RectTransform& rt) { return AnyLive(L(rt).controllers); }
+bool HasSelfController(const RectTransform& rt) { return AnyLive(L(rt).controllers, 0, L(rt).selfControllers); }
+bool HasElement(const RectTransform& rt) { return AnyLive(L(rt).elements); }
+bool HasGroup(const RectTransform& rt) { return L(rt).groups && AnyLive(L(rt).controllers, L(rt).selfControllers); }
+// A live group of `rt` lays out its children by their reported sizes on the axis.
+bool GroupReads(const RectTransform& rt, LayoutAxis axis) {
+    const LayoutComponents& l = L(rt);
+    if (!l.groups) return false;
+    for (size_t i = l.selfControllers; i < l.controllers.size(); ++i)
+        if (l.controllers[i].Live())
+            if (const auto* g = dynamic_cast<const ILayoutGroup*>(l.controllers[i].item); g && g->ReadsChildSizes(axis)) return true;
+    return false;
+}
 
 struct RebuildState {
     std::vector<Ref<RectTransform>> dirty;
-    std::unordered_set<uint32_t> dirtyIds;
     bool rebuilding = false;
     LayoutRebuilder::Stats last;
     int service = -1;
@@ -72,26 +85,23 @@ void EnsureService() {
     });
     Runtime::AddResetHook([] {
         S().dirty.clear();
-        S().dirtyIds.clear();
     });
 }
 
 void CalculateInput(RectTransform& rt, LayoutAxis axis) {
-    for (const auto& c : rt.GetSceneObject()->Components())
-        if (auto* e = dynamic_cast<ILayoutElement*>(c.get()); e && Live(c.get())) {
-            if (axis == LayoutAxis::Horizontal) e->CalculateLayoutInputHorizontal();
-            else e->CalculateLayoutInputVertical();
+    for (const auto& e : L(rt).elements)
+        if (e.Live()) {
+            if (axis == LayoutAxis::Horizontal) e.item->CalculateLayoutInputHorizontal();
+            else e.item->CalculateLayoutInputVertical();
         }
 }
 
 void RunControllers(RectTransform& rt, LayoutAxis axis) {
-    // Fitters size the element before its groups place the children in it.
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& c : rt.GetSceneObject()->Components()) {
-            auto* controller = dynamic_cast<ILayoutController*>(c.get());
-            if (!controller || !Live(c.get()) || (dynamic_cast<ILayoutSelfController*>(controller) != nullptr) != (pass == 0)) continue;
-            if (axis == LayoutAxis::Horizontal) controller->SetLayoutHorizontal();
-            else controller->SetLayoutVertical();
+    // Fitters (listed first) size the element before its groups place the children in it.
+    for (const auto& c : L(rt).controllers)
+        if (c.Live()) {
+            if (axis == LayoutAxis::Horizontal) c.item->SetLayoutHorizontal();
+            else c.item->SetLayoutVertical();
         }
 }
 
@@ -103,56 +113,90 @@ struct ByDepth {
 };
 using DepthQueue = std::priority_queue<std::pair<int, RectTransform*>, std::vector<std::pair<int, RectTransform*>>, ByDepth>;
 
-void RebuildAxis(const std::vector<RectTransform*>& dirty, const std::unordered_set<RectTransform*>& dirtySet, LayoutAxis axis,
-                 std::vector<RectTransform*>& sizeChanged, LayoutRebuilder::Stats& stats) {
-    const int a = static_cast<int>(axis);
+// Marks on the elements for one pass (instead of sets): a pass takes a fresh number.
+uint64_t g_pass = 0;
+uint64_t g_dirtyMark = 0;
+
+void RebuildAxis(const std::vector<RectTransform*>& dirty, LayoutAxis axis, std::vector<RectTransform*>& sizeChanged,
+                 std::vector<RectTransform*>& placedBefore, LayoutRebuilder::Stats& stats) {
+    const uint64_t pass = ++g_pass;
     // Sizes, from the changed elements up while they change.
     DepthQueue inputs(ByDepth{true});
-    std::unordered_set<RectTransform*> queued, control;
+    std::vector<RectTransform*> control;
     auto queueInput = [&](RectTransform* rt) {
-        if (queued.insert(rt).second) inputs.push({Depth(*rt), rt});
+        LayoutComponents& l = rt->LayoutState();
+        if (l.queuedPass == pass) return;
+        l.queuedPass = pass;
+        inputs.push({Depth(*rt), rt});
     };
-    for (RectTransform* rt : dirty) queueInput(rt);
+    auto queueControl = [&](RectTransform* rt) {
+        LayoutComponents& l = rt->LayoutState();
+        if (l.controlPass == pass) return;
+        l.controlPass = pass;
+        control.push_back(rt);
+    };
+    const auto a = static_cast<size_t>(axis);
+    for (RectTransform* rt : dirty)
+        if (rt->LayoutState().dirtyPass[a] == g_dirtyMark) queueInput(rt);
     for (RectTransform* rt : sizeChanged) queueInput(rt);
     sizeChanged.clear();
+    for (RectTransform* rt : placedBefore) queueControl(rt);  // their other axis may follow the first
+    placedBefore.clear();
     while (!inputs.empty()) {
         RectTransform* rt = inputs.top().second;
         inputs.pop();
-        const bool group = HasGroup(*rt);
-        const LayoutProperties before = group ? LayoutUtility::GetLayoutProperties(*rt, axis) : LayoutProperties{};
         CalculateInput(*rt, axis);
         ++stats.inputsCalculated;
-        const bool isDirty = dirtySet.count(rt) != 0;
-        if (isDirty && HasController(*rt)) control.insert(rt);
-        if (!isDirty && group && LayoutUtility::GetLayoutProperties(*rt, axis) == before) continue;
-        if (HasLive<ILayoutSelfController>(*rt->GetSceneObject())) control.insert(rt);
-        if (RectTransform* parent = ParentRect(*rt); parent && HasGroup(*parent)) {
-            control.insert(parent);
+        // Compared with what it reported last: unchanged sizes stop the climb.
+        LayoutComponents& l = rt->LayoutState();
+        const LayoutProperties now = LayoutUtility::GetLayoutProperties(*rt, axis);
+        const bool changed = !l.reportedValid[a] || !(now == l.reported[a]);
+        l.reported[a] = now;
+        l.reportedValid[a] = true;
+        const bool isDirty = l.dirtyPass[a] == g_dirtyMark;
+        if (isDirty && HasController(*rt)) queueControl(rt);
+        if (!isDirty && !changed) continue;
+        if (HasSelfController(*rt)) queueControl(rt);
+        // A changed size matters to the group above only if it lays out by reported sizes; a
+        // dirty element may also have changed its rectangle, which every group reads.
+        if (RectTransform* parent = ParentRect(*rt); parent && (isDirty ? HasGroup(*parent) : GroupReads(*parent, axis))) {
+            queueControl(parent);
             queueInput(parent);
         }
     }
     // Rectangles, from the highest controller down through the children whose size changed.
     DepthQueue placing(ByDepth{false});
     for (RectTransform* rt : control) placing.push({Depth(*rt), rt});
-    std::unordered_set<RectTransform*> placed;
-    std::vector<float> sizes;
+    std::vector<RectTransform*>& resized = ResizedDuringRebuild();
     while (!placing.empty()) {
         RectTransform* rt = placing.top().second;
         placing.pop();
-        if (!placed.insert(rt).second || !rt->GetSceneObject()->ActiveInHierarchy()) continue;
-        Transform* t = rt->GetTransform();
-        const int n = t->ChildCount();
-        sizes.assign(static_cast<size_t>(n), 0.0f);
-        for (int i = 0; i < n; ++i)
-            if (auto* c = t->GetChild(i)->GetSceneObject()->GetComponent<RectTransform>()) sizes[static_cast<size_t>(i)] = c->Size()[a];
+        LayoutComponents& l = rt->LayoutState();
+        if (l.placedPass == pass || !rt->GetSceneObject()->ActiveInHierarchy()) continue;
+        l.placedPass = pass;
+        resized.clear();
+        const Rect before = rt->GetRect();
         RunControllers(*rt, axis);
         ++stats.controllersRun;
-        for (int i = 0; i < n; ++i) {
-            auto* c = t->GetChild(i)->GetSceneObject()->GetComponent<RectTransform>();
-            if (!c || c->Size()[a] == sizes[static_cast<size_t>(i)]) continue;
-            if (HasController(*c)) placing.push({Depth(*c), c});
-            if (axis == LayoutAxis::Horizontal && HasLive<ILayoutElement>(*c->GetSceneObject())) sizeChanged.push_back(c);
+        const Rect after = rt->GetRect();
+        // What changed width may lay out its height differently (a grid's rows).
+        if (axis == LayoutAxis::Horizontal && before.width != after.width) placedBefore.push_back(rt);
+        // A fitter resized the element itself: its stretched children resize with it.
+        if ((axis == LayoutAxis::Horizontal ? before.width != after.width : before.height != after.height)) {
+            const Transform* t = rt->GetTransform();
+            for (int i = 0; i < t->ChildCount(); ++i)
+                if (auto* c = RectTransform::Of(*t->GetChild(i)->GetSceneObject()); c && c->anchorMin[static_cast<size_t>(axis)] != c->anchorMax[static_cast<size_t>(axis)])
+                    resized.push_back(c);
         }
+        for (RectTransform* c : resized) {
+            if (c == rt) continue;
+            if (HasController(*c)) {
+                placing.push({Depth(*c), c});
+                if (axis == LayoutAxis::Horizontal) placedBefore.push_back(c);
+            }
+            if (axis == LayoutAxis::Horizontal && HasElement(*c)) sizeChanged.push_back(c);
+        }
+        resized.clear();
     }
 }
 
@@ -173,9 +217,9 @@ LayoutProperties GetLayoutProperties(const RectTransform& rect, LayoutAxis axis)
             result = std::max(result, value);
         }
     };
-    for (const auto& c : rect.GetSceneObject()->Components()) {
-        const auto* e = dynamic_cast<const ILayoutElement*>(c.get());
-        if (!e || !Live(c.get())) continue;
+    for (const auto& entry : L(rect).elements) {
+        if (!entry.Live()) continue;
+        const ILayoutElement* e = entry.item;
         const int p = e->LayoutPriority();
         take(h ? e->MinWidth() : e->MinHeight(), p, out.min, minPriority);
         take(h ? e->PreferredWidth() : e->PreferredHeight(), p, out.preferred, prefPriority);
@@ -196,20 +240,27 @@ float GetPreferredHeight(const RectTransform& rect) { return GetPreferredSize(re
 float GetFlexibleHeight(const RectTransform& rect) { return GetFlexibleSize(rect, 1); }
 
 bool IgnoresLayout(const RectTransform& rect) {
-    for (const auto& c : rect.GetSceneObject()->Components())
-        if (const auto* i = dynamic_cast<const ILayoutIgnorer*>(c.get()); i && Live(c.get()) && i->IgnoreLayout()) return true;
+    for (const auto& i : L(rect).ignorers)
+        if (i.Live() && i.item->IgnoreLayout()) return true;
     return false;
 }
 
 }  // namespace LayoutUtility
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
+    MarkLayoutForRebuild(rect, LayoutAxis::Horizontal);
+    MarkLayoutForRebuild(rect, LayoutAxis::Vertical);
+}
+
+void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect, LayoutAxis axis) {
     if (!rect || !rect->GetSceneObject() || S().rebuilding) return;
     const RectTransform* parent = ParentRect(*rect);
     // Only elements that a controller reads or that hold one matter.
     if (!HasController(*rect) && !(parent && HasGroup(*parent))) return;
     EnsureService();
-    if (S().dirtyIds.insert(rect->GetInstanceID()).second) S().dirty.emplace_back(rect);
+    LayoutComponents& l = rect->LayoutState();
+    if (l.pendingAxes == 0) S().dirty.emplace_back(rect);
+    l.pendingAxes |= static_cast<uint8_t>(1 << static_cast<int>(axis));
 }
 
 bool LayoutRebuilder::IsRebuilding() { return S().rebuilding; }
@@ -220,17 +271,25 @@ void LayoutRebuilder::RebuildDirty() {
     RebuildState& s = S();
     if (s.dirty.empty() || s.rebuilding) return;
     std::vector<RectTransform*> dirty;
+    const uint64_t mark = ++g_pass;
     for (const auto& ref : s.dirty)
-        if (RectTransform* rt = ref.Get(); rt && rt->GetSceneObject()->ActiveInHierarchy()) dirty.push_back(rt);
+        if (RectTransform* rt = ref.Get()) {
+            LayoutComponents& l = rt->LayoutState();
+            const uint8_t axes = l.pendingAxes;
+            l.pendingAxes = 0;
+            if (!rt->GetSceneObject()->ActiveInHierarchy()) continue;
+            dirty.push_back(rt);
+            for (int a = 0; a < 2; ++a)
+                if (axes & (1 << a)) l.dirtyPass[a] = mark;
+        }
     s.dirty.clear();
-    s.dirtyIds.clear();
-    const std::unordered_set<RectTransform*> dirtySet(dirty.begin(), dirty.end());
+    g_dirtyMark = mark;
     s.rebuilding = true;
     Stats stats;
-    std::vector<RectTransform*> sizeChanged;
+    std::vector<RectTransform*> sizeChanged, placed;
     try {
-        RebuildAxis(dirty, dirtySet, LayoutAxis::Horizontal, sizeChanged, stats);
-        RebuildAxis(dirty, dirtySet, LayoutAxis::Vertical, sizeChanged, stats);
+        RebuildAxis(dirty, LayoutAxis::Horizontal, sizeChanged, placed, stats);
+        RebuildAxis(dirty, LayoutAxis::Vertical, sizeChanged, placed, stats);
     } catch (...) {
         s.rebuilding = false;
         throw;
@@ -244,40 +303,87 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
     RebuildState& s = S();
     std::vector<RectTransform*> all;
     for (RectTransform* rt : root->GetSceneObject()->GetComponentsInChildren<RectTransform>())
-        if (HasController(*rt) || HasLive<ILayoutElement>(*rt->GetSceneObject())) all.push_back(rt);
-    const std::unordered_set<RectTransform*> set(all.begin(), all.end());
+        if (HasController(*rt) || HasElement(*rt)) all.push_back(rt);
+    const uint64_t mark = ++g_pass;
+    for (RectTransform* rt : all) rt->LayoutState().dirtyPass[0] = rt->LayoutState().dirtyPass[1] = mark;
+    const uint64_t savedMark = g_dirtyMark;
+    g_dirtyMark = mark;
     const bool was = s.rebuilding;
     s.rebuilding = true;
     Stats stats;
-    std::vector<RectTransform*> sizeChanged;
+    std::vector<RectTransform*> sizeChanged, placed;
     try {
-        RebuildAxis(all, set, LayoutAxis::Horizontal, sizeChanged, stats);
-        RebuildAxis(all, set, LayoutAxis::Vertical, sizeChanged, stats);
+        RebuildAxis(all, LayoutAxis::Horizontal, sizeChanged, placed, stats);
+        RebuildAxis(all, LayoutAxis::Vertical, sizeChanged, placed, stats);
     } catch (...) {
         s.rebuilding = was;
+        g_dirtyMark = savedMark;
         throw;
     }
     s.rebuilding = was;
+    g_dirtyMark = savedMark;
     s.last = stats;
 }
 
-void LayoutElement::SetDirty() {
-    if (auto* rt = GetSceneObject() ? GetSceneObject()->GetComponent<RectTransform>() : nullptr) LayoutRebuilder::MarkLayoutForRebuild(rt);
+const LayoutComponents& RectTransform::Layout() const {
+    if (m_layout.version == SceneObject::ComponentChangeCount()) return m_layout;
+    LayoutComponents l;
+    std::vector<LayoutComponents::Entry<ILayoutController>> groups;
+    for (const auto& c : GetSceneObject()->Components()) {
+        const auto* b = dynamic_cast<const Behaviour*>(c.get());
+        if (auto* e = dynamic_cast<ILayoutElement*>(c.get())) l.elements.push_back({e, b});
+        if (auto* i = dynamic_cast<ILayoutIgnorer*>(c.get())) l.ignorers.push_back({i, b});
+        if (auto* s = dynamic_cast<ILayoutSelfController*>(c.get())) l.controllers.push_back({s, b});
+        else if (auto* g = dynamic_cast<ILayoutController*>(c.get())) groups.push_back({g, b});
+    }
+    l.selfControllers = l.controllers.size();
+    l.groups = !groups.empty();
+    l.controllers.insert(l.controllers.end(), groups.begin(), groups.end());
+    l.version = SceneObject::ComponentChangeCount();
+    l.queuedPass = m_layout.queuedPass;
+    l.controlPass = m_layout.controlPass;
+    l.placedPass = m_layout.placedPass;
+    l.dirtyPass[0] = m_layout.dirtyPass[0];
+    l.dirtyPass[1] = m_layout.dirtyPass[1];
+    l.pendingAxes = m_layout.pendingAxes;
+    l.reported[0] = m_layout.reported[0];
+    l.reported[1] = m_layout.reported[1];
+    l.reportedValid[0] = m_layout.reportedValid[0];
+    l.reportedValid[1] = m_layout.reportedValid[1];
+    m_layout = std::move(l);
+    return m_layout;
 }
 
-#define VELMORA_LAYOUT_SETTER(Name, field, T) \
-    void LayoutElement::Name(T value) {       \
-        if (field == value) return;           \
-        field = value;                        \
-        SetDirty();                           \
+LayoutComponents& RectTransform::LayoutState() {
+    (void)Layout();
+    return m_layout;
+}
+
+void RectTransform::NoteResized() {
+    if (LayoutRebuilder::IsRebuilding()) ResizedDuringRebuild().push_back(this);
+}
+
+void LayoutElement::SetDirty() {
+    if (auto* rt = GetSceneObject() ? RectTransform::Of(*GetSceneObject()) : nullptr) LayoutRebuilder::MarkLayoutForRebuild(rt);
+}
+
+void LayoutElement::SetDirty(LayoutAxis axis) {
+    if (auto* rt = GetSceneObject() ? RectTransform::Of(*GetSceneObject()) : nullptr) LayoutRebuilder::MarkLayoutForRebuild(rt, axis);
+}
+
+#define VELMORA_LAYOUT_SETTER(Name, field, T, ...) \
+    void LayoutElement::Name(T value) {            \
+        if (field == value) return;                \
+        field = value;                             \
+        SetDirty(__VA_ARGS__);                     \
     }
 VELMORA_LAYOUT_SETTER(SetIgnoreLayout, ignoreLayout, bool)
-VELMORA_LAYOUT_SETTER(SetMinWidth, minWidth, float)
-VELMORA_LAYOUT_SETTER(SetMinHeight, minHeight, float)
-VELMORA_LAYOUT_SETTER(SetPreferredWidth, preferredWidth, float)
-VELMORA_LAYOUT_SETTER(SetPreferredHeight, preferredHeight, float)
-VELMORA_LAYOUT_SETTER(SetFlexibleWidth, flexibleWidth, float)
-VELMORA_LAYOUT_SETTER(SetFlexibleHeight, flexibleHeight, float)
+VELMORA_LAYOUT_SETTER(SetMinWidth, minWidth, float, LayoutAxis::Horizontal)
+VELMORA_LAYOUT_SETTER(SetMinHeight, minHeight, float, LayoutAxis::Vertical)
+VELMORA_LAYOUT_SETTER(SetPreferredWidth, preferredWidth, float, LayoutAxis::Horizontal)
+VELMORA_LAYOUT_SETTER(SetPreferredHeight, preferredHeight, float, LayoutAxis::Vertical)
+VELMORA_LAYOUT_SETTER(SetFlexibleWidth, flexibleWidth, float, LayoutAxis::Horizontal)
+VELMORA_LAYOUT_SETTER(SetFlexibleHeight, flexibleHeight, float, LayoutAxis::Vertical)
 VELMORA_LAYOUT_SETTER(SetLayoutPriority, layoutPriority, int)
 #undef VELMORA_LAYOUT_SETTER
 

@@ -17,6 +17,11 @@ class RectTransform;
 
 enum class LayoutAxis : int { Horizontal = 0, Vertical = 1 };
 
+struct LayoutProperties {
+    float min = 0, preferred = 0, flexible = 0;
+    friend bool operator==(const LayoutProperties&, const LayoutProperties&) = default;
+};
+
 class ILayoutElement {
 public:
     virtual ~ILayoutElement() = default;
@@ -45,18 +50,17 @@ public:
 class ILayoutSelfController : public ILayoutController {};
 
 // Layout groups: they place their children, so their children's sizes are their input.
-class ILayoutGroup : public ILayoutController {};
+class ILayoutGroup : public ILayoutController {
+public:
+    // Whether the children's reported sizes on the axis matter (not when it keeps their sizes).
+    virtual bool ReadsChildSizes(LayoutAxis) const { return true; }
+};
 
 // An element that layout groups leave out.
 class ILayoutIgnorer {
 public:
     virtual ~ILayoutIgnorer() = default;
     virtual bool IgnoreLayout() const = 0;
-};
-
-struct LayoutProperties {
-    float min = 0, preferred = 0, flexible = 0;
-    friend bool operator==(const LayoutProperties&, const LayoutProperties&) = default;
 };
 
 namespace LayoutUtility {
@@ -80,8 +84,10 @@ bool IgnoresLayout(const RectTransform& rect);
 
 class LayoutRebuilder {
 public:
-    // The element's layout (and the groups above it that read its size) must be rebuilt.
+    // The element's layout (and the groups above it that read its size) must be rebuilt, on both
+    // axes or on one (a width-only change leaves the heights alone).
     static void MarkLayoutForRebuild(RectTransform* rect);
+    static void MarkLayoutForRebuild(RectTransform* rect, LayoutAxis axis);
     // Rebuilds every dirty branch now.
     static void RebuildDirty();
     // Computes the subtree's layout at once, dirty or not.
@@ -120,6 +126,7 @@ public:
     void SetLayoutPriority(int value);
     // After changing the fields directly.
     void SetDirty();
+    void SetDirty(LayoutAxis axis);
 
     bool ignoreLayout = false;
     float minWidth = -1, minHeight = -1;

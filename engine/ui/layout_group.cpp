@@ -52,7 +52,7 @@ VELMORA_DEFINE_TYPE(GridLayoutGroup, "Engine.UI.GridLayoutGroup") {
 
 // ---- LayoutGroup
 
-RectTransform* LayoutGroup::GetRectTransform() const { return GetSceneObject() ? GetSceneObject()->GetComponent<RectTransform>() : nullptr; }
+RectTransform* LayoutGroup::GetRectTransform() const { return GetSceneObject() ? RectTransform::Of(*GetSceneObject()) : nullptr; }
 
 void LayoutGroup::SetDirty() {
     if (RectTransform* rt = GetRectTransform()) LayoutRebuilder::MarkLayoutForRebuild(rt);
@@ -85,7 +85,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
     for (int i = 0; i < t->ChildCount(); ++i) {
         SceneObject* child = t->GetChild(i)->GetSceneObject();
         if (!child->ActiveInHierarchy()) continue;
-        auto* rt = child->GetComponent<RectTransform>();
+        auto* rt = RectTransform::Of(*child);
         if (rt && !LayoutUtility::IgnoresLayout(*rt)) m_rectChildren.push_back(rt);
     }
 }
@@ -102,7 +102,11 @@ float LayoutGroup::InnerSize(int axis) const {
 }
 
 float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding) const {
-    const float surplus = InnerSize(axis) - requiredSpaceWithoutPadding;
+    return GetStartOffset(axis, requiredSpaceWithoutPadding, InnerSize(axis));
+}
+
+float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding, float innerSize) const {
+    const float surplus = innerSize - requiredSpaceWithoutPadding;
     return static_cast<float>(axis == 0 ? padding.left : padding.top) + surplus * AlignmentOnAxis(axis);
 }
 
@@ -110,8 +114,12 @@ void LayoutGroup::SetChildAlongAxis(RectTransform& child, int axis, float pos, f
     child.SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size);
 }
 
-void LayoutGroup::SetChildAlongAxisKeepSize(RectTransform& child, int axis, float pos) {
-    SetChildAlongAxis(child, axis, pos, child.Size()[static_cast<size_t>(axis)]);
+void LayoutGroup::SetChildAlongAxis(RectTransform& child, int axis, float pos, float size, const Rect& rect) {
+    child.SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size, rect);
+}
+
+void LayoutGroup::SetChildAlongAxisKeepSize(RectTransform& child, int axis, float pos, const Rect& rect) {
+    SetChildAlongAxis(child, axis, pos, child.SizeIn(rect)[static_cast<size_t>(axis)], rect);
 }
 
 // ---- rows and columns
@@ -122,10 +130,10 @@ void HorizontalOrVerticalLayoutGroup::SetSpacing(float value) {
     SetDirty();
 }
 
-void HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int axis, bool control, bool expand, float& min, float& preferred,
-                                                 float& flexible) const {
+void HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int axis, bool control, bool expand, const Rect& rect, float& min,
+                                                 float& preferred, float& flexible) {
     if (!control) {
-        min = preferred = child.Size()[static_cast<size_t>(axis)];
+        min = preferred = child.SizeIn(rect)[static_cast<size_t>(axis)];
         flexible = 0;
     } else {
         const LayoutProperties p = LayoutUtility::GetLayoutProperties(child, static_cast<LayoutAxis>(axis));
@@ -142,10 +150,15 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
     const bool useScale = axis == 0 ? childScaleWidth : childScaleHeight;
     const bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     const bool across = isVertical != (axis == 1);
+    const RectTransform* self = GetRectTransform();
+    const Rect rect = self && !control ? self->GetRect() : Rect();
     float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0;
+    auto& cached = m_childSizes[axis];
+    cached.clear();
     for (const RectTransform* child : m_rectChildren) {
         float min, preferred, flexible;
-        ChildSizes(*child, axis, control, expand, min, preferred, flexible);
+        ChildSizes(*child, axis, control, expand, rect, min, preferred, flexible);
+        cached.push_back({min, preferred, flexible});
         const float scale = useScale ? child->GetTransform()->LocalScale()[static_cast<size_t>(axis)] : 1.0f;
         if (across) {
             totalMin = std::max(min * scale + combinedPadding, totalMin);
@@ -168,25 +181,40 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     const RectTransform* rt = GetRectTransform();
     if (!rt) return;
     const auto a = static_cast<size_t>(axis);
-    const float size = rt->Size()[a];
+    const Rect rect = rt->GetRect();
+    const float size = axis == 0 ? rect.width : rect.height;
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     const bool useScale = axis == 0 ? childScaleWidth : childScaleHeight;
     const bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     const float alignment = AlignmentOnAxis(axis);
     const bool across = isVertical != (axis == 1);
-    const float inner = InnerSize(axis);
+    const float inner = size - static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical());
+    // Controlled sizes come from the last size calculation (a child whose sizes change makes this
+    // group calculate again); kept sizes are read from the rectangles now.
+    const auto& cached = m_childSizes[axis];
+    const bool useCache = control && cached.size() == m_rectChildren.size();
+    auto sizesOf = [&](size_t i, float& min, float& preferred, float& flexible) {
+        if (useCache) {
+            min = cached[i].min;
+            preferred = cached[i].preferred;
+            flexible = cached[i].flexible;
+        } else {
+            ChildSizes(*m_rectChildren[i], axis, control, expand, rect, min, preferred, flexible);
+        }
+    };
     if (across) {
-        for (RectTransform* child : m_rectChildren) {
+        for (size_t i = 0; i < m_rectChildren.size(); ++i) {
+            RectTransform* child = m_rectChildren[i];
             float min, preferred, flexible;
-            ChildSizes(*child, axis, control, expand, min, preferred, flexible);
+            sizesOf(i, min, preferred, flexible);
             const float scale = useScale ? child->GetTransform()->LocalScale()[a] : 1.0f;
             const float required = std::clamp(inner, min, std::max(min, flexible > 0 ? size : preferred));
-            const float start = GetStartOffset(axis, required * scale);
+            const float start = GetStartOffset(axis, required * scale, inner);
             if (control) {
-                SetChildAlongAxis(*child, axis, start, required);
+                SetChildAlongAxis(*child, axis, start, required, rect);
             } else {
-                const float offsetInCell = (required - child->Size()[a]) * alignment;
-                SetChildAlongAxisKeepSize(*child, axis, start + offsetInCell * scale);
+                const float offsetInCell = (required - child->SizeIn(rect)[a]) * alignment;
+                SetChildAlongAxisKeepSize(*child, axis, start + offsetInCell * scale, rect);
             }
         }
         return;
@@ -196,22 +224,23 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     float flexMultiplier = 0;
     const float surplus = size - total.preferred;
     if (surplus > 0) {
-        if (total.flexible == 0) pos = GetStartOffset(axis, total.preferred - static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical()));
+        if (total.flexible == 0) pos = GetStartOffset(axis, total.preferred - static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical()), inner);
         else flexMultiplier = surplus / total.flexible;
     }
     const float minMaxLerp = total.min != total.preferred ? Mathf::Clamp01((size - total.min) / (total.preferred - total.min)) : 0.0f;
     const size_t n = m_rectChildren.size();
     for (size_t k = 0; k < n; ++k) {
-        RectTransform* child = m_rectChildren[reverseArrangement ? n - 1 - k : k];
+        const size_t i = reverseArrangement ? n - 1 - k : k;
+        RectTransform* child = m_rectChildren[i];
         float min, preferred, flexible;
-        ChildSizes(*child, axis, control, expand, min, preferred, flexible);
+        sizesOf(i, min, preferred, flexible);
         const float scale = useScale ? child->GetTransform()->LocalScale()[a] : 1.0f;
         const float childSize = min + (preferred - min) * minMaxLerp + flexible * flexMultiplier;
         if (control) {
-            SetChildAlongAxis(*child, axis, pos, childSize);
+            SetChildAlongAxis(*child, axis, pos, childSize, rect);
         } else {
-            const float offsetInCell = (childSize - child->Size()[a]) * alignment;
-            SetChildAlongAxisKeepSize(*child, axis, pos + offsetInCell * scale);
+            const float offsetInCell = (childSize - child->SizeIn(rect)[a]) * alignment;
+            SetChildAlongAxisKeepSize(*child, axis, pos + offsetInCell * scale, rect);
         }
         pos += childSize * scale + spacing;
     }
@@ -222,7 +251,6 @@ void HorizontalLayoutGroup::CalculateLayoutInputHorizontal() {
     CalcAlongAxis(0, false);
 }
 void HorizontalLayoutGroup::CalculateLayoutInputVertical() {
-    LayoutGroup::CalculateLayoutInputHorizontal();
     CalcAlongAxis(1, false);
 }
 void HorizontalLayoutGroup::SetLayoutHorizontal() { SetChildrenAlongAxis(0, false); }
@@ -233,7 +261,6 @@ void VerticalLayoutGroup::CalculateLayoutInputHorizontal() {
     CalcAlongAxis(0, true);
 }
 void VerticalLayoutGroup::CalculateLayoutInputVertical() {
-    LayoutGroup::CalculateLayoutInputHorizontal();
     CalcAlongAxis(1, true);
 }
 void VerticalLayoutGroup::SetLayoutHorizontal() { SetChildrenAlongAxis(0, true); }
@@ -329,7 +356,9 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     const auto a = static_cast<size_t>(axis);
     const int actual = axis == 0 ? actualX : actualY;
     const float required = static_cast<float>(actual) * cellSize[a] + static_cast<float>(actual - 1) * spacing[a];
-    const float start = GetStartOffset(axis, required);
+    const RectTransform* self = GetRectTransform();
+    const Rect rect = self ? self->GetRect() : Rect();
+    const float start = GetStartOffset(axis, required, (axis == 0 ? rect.width : rect.height) - static_cast<float>(axis == 0 ? padding.Horizontal() : padding.Vertical()));
     const int corner = static_cast<int>(startCorner);
     const bool flip = axis == 0 ? corner % 2 == 1 : corner / 2 == 1;
     for (int i = 0; i < n; ++i) {
@@ -337,7 +366,7 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         int y = rowsFirst ? i / perLine : i % perLine;
         int cell = axis == 0 ? x : y;
         if (flip) cell = actual - 1 - cell;
-        SetChildAlongAxis(*m_rectChildren[static_cast<size_t>(i)], axis, start + (cellSize[a] + spacing[a]) * static_cast<float>(cell), cellSize[a]);
+        SetChildAlongAxis(*m_rectChildren[static_cast<size_t>(i)], axis, start + (cellSize[a] + spacing[a]) * static_cast<float>(cell), cellSize[a], rect);
     }
 }
 

@@ -53,12 +53,15 @@ public:
 protected:
     // Where a block of `size` starts on the axis within the padded rectangle (from the left or top).
     float GetStartOffset(int axis, float requiredSpaceWithoutPadding) const;
+    float GetStartOffset(int axis, float requiredSpaceWithoutPadding, float innerSize) const;
     // 0, 0.5 or 1 along the axis: the alignment's share of the free space.
     float AlignmentOnAxis(int axis) const;
     void SetTotals(int axis, float min, float preferred, float flexible) { m_total[axis] = {min, preferred, flexible}; }
     // Places a child at `pos` from the left (axis 0) or top (axis 1) edge, `size` across.
     void SetChildAlongAxis(RectTransform& child, int axis, float pos, float size);
-    void SetChildAlongAxisKeepSize(RectTransform& child, int axis, float pos);
+    // The same in the group's rectangle `rect` (known to the caller).
+    static void SetChildAlongAxis(RectTransform& child, int axis, float pos, float size, const Rect& rect);
+    static void SetChildAlongAxisKeepSize(RectTransform& child, int axis, float pos, const Rect& rect);
     float InnerSize(int axis) const;
 
     std::vector<RectTransform*> m_rectChildren;
@@ -69,6 +72,7 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     VELMORA_TYPE(HorizontalOrVerticalLayoutGroup, LayoutGroup)
 public:
     void SetSpacing(float value);
+    bool ReadsChildSizes(LayoutAxis axis) const override { return axis == LayoutAxis::Horizontal ? childControlWidth : childControlHeight; }
 
     float spacing = 0;
     bool childForceExpandWidth = true, childForceExpandHeight = true;
@@ -81,7 +85,10 @@ protected:
     void SetChildrenAlongAxis(int axis, bool isVertical);
 
 private:
-    void ChildSizes(const RectTransform& child, int axis, bool control, bool expand, float& min, float& preferred, float& flexible) const;
+    // The children's sizes as the last size calculation read them, per axis (controlled axes).
+    std::vector<LayoutProperties> m_childSizes[2];
+    static void ChildSizes(const RectTransform& child, int axis, bool control, bool expand, const Rect& rect, float& min, float& preferred,
+                           float& flexible);
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
@@ -117,6 +124,7 @@ public:
 
     void SetCellSize(Vector2 value);
     void SetSpacing(Vector2 value);
+    bool ReadsChildSizes(LayoutAxis) const override { return false; }  // cells have one size
 
     Corner startCorner = Corner::UpperLeft;
     Axis startAxis = Axis::Horizontal;

@@ -14,17 +14,24 @@ VELMORA_DEFINE_TYPE(RectTransform, "Engine.RectTransform") {
         .Field("anchoredPosition", &RectTransform::anchoredPosition);
 }
 
+RectTransform* RectTransform::Of(const SceneObject& object) {
+    // Nearly always the second component, after the Transform.
+    const auto& components = object.Components();
+    static const TypeInfo* const type = &StaticType();
+    if (components.size() > 1 && &components[1]->GetType() == type) return static_cast<RectTransform*>(components[1].get());
+    for (const auto& c : components)
+        if (&c->GetType() == type) return static_cast<RectTransform*>(c.get());
+    return nullptr;
+}
+
 Rect RectTransform::ParentRect() const {
     Transform* parent = GetTransform() ? GetTransform()->Parent() : nullptr;
     if (parent)
-        if (auto* r = parent->GetSceneObject()->GetComponent<RectTransform>()) return r->GetRect();
+        if (auto* r = Of(*parent->GetSceneObject())) return r->GetRect();
     return Rect();
 }
 
-Vector2 RectTransform::Size() const {
-    const Rect p = ParentRect();
-    return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-}
+Vector2 RectTransform::Size() const { return SizeIn(ParentRect()); }
 
 Rect RectTransform::GetRect() const {
     const Vector2 size = Size();
@@ -54,6 +61,7 @@ void RectTransform::SetPivot(Vector2 value) {
 void RectTransform::SetSizeDelta(Vector2 value) {
     if (value == sizeDelta) return;
     sizeDelta = value;
+    NoteResized();
     LayoutRebuilder::MarkLayoutForRebuild(this);
     // Stretched children change size with it: the controllers among them lay out again.
     const Transform* t = GetTransform();
@@ -77,10 +85,15 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    SetInsetAndSizeFromParentEdge(edge, inset, size, ParentRect());
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size, const Rect& parent) {
     const int axis = edge == Edge::Top || edge == Edge::Bottom ? 1 : 0;
     const bool fromEnd = edge == Edge::Top || edge == Edge::Right;
     const auto a = static_cast<size_t>(axis);
     const float anchor = fromEnd ? 1.0f : 0.0f;
+    const float sizeBefore = SizeIn(parent)[a];
     anchorMin[a] = anchorMax[a] = anchor;
     Vector2 delta = sizeDelta;
     delta[a] = size;
@@ -88,7 +101,8 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     Vector2 position = anchoredPosition;
     position[a] = fromEnd ? -inset - size * (1 - pivot[a]) : inset + size * pivot[a];
     anchoredPosition = position;
-    ApplyPosition();
+    ApplyPosition(parent);
+    if (size != sizeBefore) NoteResized();
 }
 
 void RectTransform::OnEnable() {
@@ -106,11 +120,14 @@ void RectTransform::OnTransformParentChanged() {
 }
 
 void RectTransform::ApplyPosition() {
+    if (GetTransform()) ApplyPosition(ParentRect());
+}
+
+void RectTransform::ApplyPosition(const Rect& p) {
     Transform* t = GetTransform();
     if (!t) return;
     // The pivot sits at the anchors' reference point (the anchored area interpolated by the
     // pivot) plus the anchored position.
-    const Rect p = ParentRect();
     m_placedIn = p;
     m_placed = true;
     const float ax = anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x;
