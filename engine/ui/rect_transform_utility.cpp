@@ -101,4 +101,13 @@ bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen, con
     return ScreenPointToLocalPointInRectangle(rect, screen, camera, local) && rect.GetRect().Contains(local);
 }
 
+Vector2 ScreenToCanvasLocal(const SceneObject& element, Vector2 screen) {
+    const Canvas* canvas = element.GetComponentInParent<Canvas>();
+    if (!canvas) return {};
+    const RectTransform* rt = canvas->GetSceneObject()->GetComponent<RectTransform>();
+    Vector2 local;
+    if (!rt || !ScreenPointToLocalPointInRectangle(*rt, screen, EventCameraOf(*canvas->RootCanvas()), local)) return {};
+    return local;
+}
+
 }  // namespace Engine::RectTransformUtility

@@ -10,6 +10,7 @@
 namespace Engine {
 
 class RectTransform;
+class SceneObject;
 class Transform;
 
 namespace RectTransformUtility {
@@ -33,6 +34,9 @@ bool RayToLocalPlane(const Ray& drawSpaceRay, const Matrix4x4& localToDraw, Vect
 // taking the canvas's own. False when the element has no canvas or the pixel's ray misses the plane.
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen, const Camera* camera, Vector2& local);
 bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen, const Camera* camera = nullptr);
+// The screen pixel in the local space of the element's nearest enclosing canvas, through that
+// canvas's event camera; (0, 0) when it cannot be converted (no canvas, or the ray misses).
+Vector2 ScreenToCanvasLocal(const SceneObject& element, Vector2 screen);
 // The element's local-to-draw-space matrix (see CanvasToDrawSpace).
 Matrix4x4 LocalToDrawSpace(const Transform& element, const Canvas& root, const Camera* camera);
 }  // namespace RectTransformUtility
