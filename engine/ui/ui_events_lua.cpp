@@ -10,7 +10,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/raycaster.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/rect_utility.h"
 #include "engine/ui/scroll_rect.h"
 
 namespace Engine::Lua {

@@ -76,7 +76,7 @@ VELMORA_DEFINE_TYPE(Clicker, "EngineTest.Clicker") {}
 class LeftHalf : public Behaviour, public ICanvasRaycastFilter {
     VELMORA_TYPE(LeftHalf, Behaviour)
 public:
-    bool IsRaycastLocationValid(Vector2 p, const Camera*) const override { return p.x < static_cast<float>(Engine::Screen::width) / 2; }
+    bool IsRaycastLocationValid(Vector2 p, const Camera*) override { return p.x < static_cast<float>(Engine::Screen::width) / 2; }
 };
 VELMORA_DEFINE_TYPE(LeftHalf, "EngineTest.LeftHalf") {}
 
