@@ -3,11 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/application.h"
 #include "engine/core/transform.h"
-#include "engine/ui/canvas_scaler.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_utility.h"
 
 namespace Engine {
 
@@ -49,22 +45,6 @@ Canvas* Canvas::RootCanvas() const {
     for (Transform* t = GetTransform() ? GetTransform()->Parent() : nullptr; t; t = t->Parent())
         if (auto* c = t->GetSceneObject()->GetComponent<Canvas>()) root = c;
     return root;
-}
-
-void Canvas::FollowScreen() {
-    if (!IsRootCanvas() || RectTransformUtility::EffectiveRenderMode(*this) == RenderMode::WorldSpace) return;
-    SceneObject* object = GetSceneObject();
-    if (auto* scaler = object->GetComponent<CanvasScaler>(); scaler && scaler->IsActiveAndEnabled())
-        scaleFactor = scaler->ScaleFor(Screen::width, Screen::height);
-    if (auto* rt = object->GetComponent<RectTransform>()) {
-        rt->pivot = {0.5f, 0.5f};
-        rt->SetSizeDelta({static_cast<float>(Screen::width) / scaleFactor, static_cast<float>(Screen::height) / scaleFactor});
-    }
-}
-
-void Canvas::FollowScreenAll() {
-    for (Canvas* c : LiveCanvases())
-        if (c->IsActiveAndEnabled()) c->FollowScreen();
 }
 
 }  // namespace Engine

@@ -31,10 +31,6 @@ public:
 
     // Enabled canvases, roots and nested, in the order they were enabled.
     static const std::vector<Canvas*>& AllCanvases();
-    // A root screen canvas covers the screen: its scale follows its scaler and its rectangle the
-    // screen's size. Done before layout and drawing.
-    void FollowScreen();
-    static void FollowScreenAll();
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;

@@ -10,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_utility.h"
 
 namespace Engine {
 
@@ -80,7 +81,9 @@ RebuildState& S() {
 void EnsureService() {
     if (S().service >= 0) return;
     S().service = Runtime::AddService(FramePhase::AfterLateUpdate, [] {
-        Canvas::FollowScreenAll();
+        // Screen canvases take the screen's size first (their stretched children follow).
+        for (Canvas* c : Canvas::AllCanvases())
+            if (c->IsActiveAndEnabled() && c->IsRootCanvas()) RectTransformUtility::FitScreenCanvas(*c);
         LayoutRebuilder::RebuildDirty();
     });
     Runtime::AddResetHook([] {
