@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/mask.h"
+#include "engine/ui/mesh_effects.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -42,6 +43,8 @@ void RegisterUITypes() {
     (void)GridLayoutGroup::StaticType();
     (void)ContentSizeFitter::StaticType();
     (void)AspectRatioFitter::StaticType();
+    (void)Shadow::StaticType();
+    (void)Outline::StaticType();
 }
 
 }  // namespace Engine
