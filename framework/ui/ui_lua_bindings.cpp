@@ -11,6 +11,7 @@
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
+#include "framework/ui/lua_behaviour.h"
 #include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_manager.h"
 
@@ -193,6 +194,7 @@ void RegisterLuaClasses() {
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindCamera();  // the UI camera; views take screenshots
         BindPointerClasses();
+        GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks
         return true;
     }();
     (void)done;
