@@ -193,6 +193,7 @@ void RegisterLuaClasses() {
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindCamera();  // the UI camera; views take screenshots
         BindPointerClasses();
+        BindScrollViewClasses();
         return true;
     }();
     (void)done;
