@@ -5,4 +5,6 @@ namespace Game::UISystem {
 void RegisterLuaClasses();
 // The pointer components (part of RegisterLuaClasses).
 void BindPointerClasses();
+// The recycling scroll view (part of RegisterLuaClasses).
+void BindScrollViewClasses();
 }

@@ -195,6 +195,7 @@ void RegisterLuaClasses() {
         Lua::BindCamera();  // the UI camera; views take screenshots
         BindPointerClasses();
         GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks
+        BindScrollViewClasses();
         return true;
     }();
     (void)done;
