@@ -1,4 +1,5 @@
--- The main screen: shows the player's gold from the model; its shop button opens the shop.
+-- The main screen: shows the player's gold from the model; its shop button opens the shop; its
+-- slider sets the music volume.
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
@@ -42,6 +43,18 @@ function view.Open(self)
             Log("UI: shop button clicked")
             require("ShopContext"):OpenView("ShopView")
         end)
+    end
+    local volume = view.panel and view.panel.Transform:Find("Volume")
+    if volume then
+        local audio = CS.GameFramework.Audios.AudioManager.Instance
+        volume:GetComponent("Engine.UI.Slider"):SetValueWithoutNotify(audio.MusicVolume)
+        local binder = view.panel:AddComponent(typeof(CS.GameFramework.LuaRuntimeSystem.LuaBehaviour))
+        binder:AddSliderValueChange(volume.SceneObject, function(self, go, value)
+            audio.MusicVolume = value
+            Log(string.format("UI: music volume %.2f", value))
+        end, view)
+        -- A picture once the play-through has moved the slider (only with a screenshot folder).
+        self:DelayCall(self, 1.1, function() CS.Engine.ScreenCapture.CaptureScreenshot("main.png") end)
     end
     self:LoadSpriteAsync("coin", "ui/common", function(v, param, sprite)
         Log("UI: MainView got sprite " .. sprite.Name .. " for " .. param)
