@@ -12,6 +12,7 @@
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
 #include "framework/ui/lua_behaviour.h"
+#include "framework/ui/ui_helpers.h"
 #include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_manager.h"
 
@@ -195,6 +196,7 @@ void RegisterLuaClasses() {
         Lua::BindCamera();  // the UI camera; views take screenshots
         BindPointerClasses();
         GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks
+        BindUIHelpers();
         BindScrollViewClasses();
         return true;
     }();
