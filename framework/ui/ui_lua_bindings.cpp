@@ -11,6 +11,7 @@
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
+#include "framework/ui/com_util.h"
 #include "framework/ui/lua_behaviour.h"
 #include "framework/ui/ui_helpers.h"
 #include "framework/ui/ui_lua.h"
@@ -197,6 +198,7 @@ void RegisterLuaClasses() {
         BindPointerClasses();
         GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks
         BindUIHelpers();
+        Game::Common::BindComUtil();
         BindScrollViewClasses();
         return true;
     }();

@@ -180,4 +180,40 @@ fitter:SetOnRectChange(owner, function(self) if self == owner then calls = calls
     Runtime::Reset();
 }
 
+TEST_F(UIHelpers, ComUtilTimersColoursAndTablesFromScripts) {
+    RegisterLuaClasses();
+    LuaEnv env;
+    SceneObject* o = TestUI::Box("Slider", screen.canvasObject, {0, 0, 100, 20});
+    auto* slider = o->AddComponent<Slider>();
+    slider->SetMaxValue(10);
+    slider->SetValue(4);
+    env.Global().Set("slider", static_cast<Component*>(slider));
+    env.DoString(R"(
+C = CS.Game.Common.ComUtil
+S = CS.Game.Common.LuaSerializationUtil
+once, looped = 0, 0
+C.ScheduleOnce(function() once = once + 1 end, 0.12)
+loop = C.Schedule(function() looped = looped + 1 end, 0.12, true)
+platform = C.GetPlatformName()
+red = C.GetColorByHtml("#FF000080")
+local t = S.ToLuaTable({10, 20, name = "x", [""] = "gone", [true] = "yes"})
+plain = string.format("%d %d %s %s %s", t[1], t[2], t.name, tostring(t[""]), t["true"])
+fields = S.ToLuaTable(slider)
+)");
+    Runtime::RunFrames(3);  // 0.15 s at 1/20 s steps
+    EXPECT_EQ(env.Global().Get<int>("once"), 1);
+    Runtime::RunFrames(5);  // 0.4 s: the looped one at 0.12, 0.24, 0.36
+    EXPECT_EQ(env.Global().Get<int>("once"), 1);
+    EXPECT_EQ(env.Global().Get<int>("looped"), 3);
+    env.DoString("C.Unschedule(loop)");
+    Runtime::RunFrames(4);
+    EXPECT_EQ(env.Global().Get<int>("looped"), 3);
+    EXPECT_EQ(env.Global().Get<std::string>("platform"), "android");
+    EXPECT_EQ(env.Global().Get<Color>("red"), (Color{1, 0, 0, 128.0f / 255}));
+    EXPECT_EQ(env.Global().Get<std::string>("plain"), "10 20 x nil yes");
+    EXPECT_EQ(env.DoString("return fields.value")[0].As<double>(), 4);
+    EXPECT_EQ(env.DoString("return fields.maxValue")[0].As<double>(), 10);
+    Runtime::Reset();
+}
+
 }  // namespace
