@@ -13,6 +13,8 @@ namespace Game::GridMapSystem {
 
 using Engine::Vector3Int;
 
+VELMORA_DEFINE_TYPE(BindFog, "Game.GridMapSystem.BindFog") { type.Field("fogIndex", &BindFog::fogIndex); }
+
 VELMORA_DEFINE_TYPE(ObjectBase, "Game.GridMapSystem.ObjectBase") {
     type.Field("uid", &ObjectBase::uid)
         .Field("assetName", &ObjectBase::assetName)
