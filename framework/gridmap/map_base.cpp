@@ -24,6 +24,7 @@
 #include "framework/gridmap/cell_handler.h"
 #include "framework/gridmap/fog.h"
 #include "framework/gridmap/grid_map_manager.h"
+#include "framework/gridmap/map_file.h"
 #include "framework/gridmap/object_base.h"
 #include "framework/storage/storeable_manager.h"
 
@@ -110,24 +111,13 @@ Engine::Transform* MapBase::ResetRoot(const char* name) {
 }
 
 bool MapBase::ParseMap(const std::string& fileName, const std::string& text) {
-    RecordJson tree;
     try {
-        tree = RecordJson::parse(text);
-    } catch (const RecordJson::exception& e) {
-        Engine::Debug::LogError(fmt::format("MapBase: map file {0} is not JSON: {1}", fileName, e.what()));
-        return false;
-    }
-    MapData data;
-    try {
-        Engine::Records::FromTree(MapData::StaticType(), &data, tree);
+        m_mapData = MapFile::Parse(text, &m_rawObjects);
+        return true;
     } catch (const Engine::Exception& e) {
         Engine::Debug::LogError(fmt::format("MapBase: map file {0} is not a map: {1}", fileName, e.what()));
         return false;
     }
-    m_mapData = std::move(data);
-    m_rawObjects = tree.is_object() && tree.contains("objectDatas") ? tree["objectDatas"] : RecordJson::array();
-    if (!m_rawObjects.is_array()) m_rawObjects = RecordJson::array();
-    return true;
 }
 
 Engine::Routine MapBase::LoadFromJson(std::string fileName) {
@@ -183,7 +173,7 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
         auto keep = [&](const std::string& why) {
             Engine::Debug::LogError(fmt::format("MapBase: map file {0}, object {1} ({2} of {3}): {4}; kept as it is", source, i,
                                                 data.assetName, data.assetBundleName, why));
-            m_keptObjects.push_back(i < m_rawObjects.size() ? m_rawObjects[i] : RecordJson::object());
+            m_keptObjects.push_back(m_rawObjects[i]);
         };
         std::shared_ptr<GameFramework::AssetSystem::AssetVisitor<Engine::SceneObjectTemplate>> visitor;
         try {
@@ -317,13 +307,7 @@ std::string MapBase::ToJsonText() {
     m_mapData.objectDatas.clear();
     for (auto& o : _objList)
         if (ObjectBase* obj = o.Get()) m_mapData.objectDatas.push_back(SaveObject(obj));
-    RecordJson tree = Engine::Records::ToTree(MapData::StaticType(), &m_mapData);
-    for (const RecordJson& kept : m_keptObjects) tree["objectDatas"].push_back(kept);
-    try {
-        return tree.dump();
-    } catch (const RecordJson::exception& e) {
-        throw Engine::FormatError(std::string("MapData: a map can only hold UTF-8 text: ") + e.what());
-    }
+    return MapFile::Write(m_mapData, m_keptObjects);
 }
 
 void MapBase::SaveToJson(bool isAsync) {

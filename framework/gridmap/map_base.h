@@ -94,7 +94,6 @@ private:
     Engine::Transform* ResetRoot(const char* name);
     // Parses the file's text; false (logged, map empty) when it is not a map.
     bool ParseMap(const std::string& fileName, const std::string& text);
-    Engine::Routine LoadObject(const ObjectData& data, const Engine::RecordJson& raw, std::size_t fileIndex);
     void BuildFog(const FogData& data);
     ObjectData SaveObject(ObjectBase* obj) const;
 
@@ -106,7 +105,7 @@ private:
     // Object entries that could not be built (unknown template or bundle): written back as
     // they were read, after the live objects.
     std::vector<Engine::RecordJson> m_keptObjects;
-    Engine::RecordJson m_rawObjects;
+    std::vector<Engine::RecordJson> m_rawObjects;
     Engine::Ref<Engine::Component> _mapCamera;
     bool m_loaded = false;
     bool m_loadFailed = false;
