@@ -138,6 +138,7 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
     std::string source;
     try {
         text = StoreableManager::Instance().LoadJsonText(fileName);
+        m_fromSave = text.has_value();
         if (text) source = StoreableManager::Instance().GetSavePath(fileName).string();
     } catch (const std::exception& e) {
         Engine::Debug::LogError(fmt::format("MapBase: the saved copy of map {0} cannot be read: {1}", fileName, e.what()));

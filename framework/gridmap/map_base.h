@@ -50,6 +50,8 @@ public:
 
     const std::string& key() const noexcept { return m_key; }
     bool IsLoaded() const noexcept { return m_loaded; }
+    // Whether the last load read the player's saved copy (else the packaged file).
+    bool LoadedFromSave() const noexcept { return m_fromSave; }
     // The last load failed (the map stays empty and is not saved).
     bool LoadFailed() const noexcept { return m_loadFailed; }
     const MapData& mapData() const noexcept { return m_mapData; }
@@ -109,6 +111,7 @@ private:
     Engine::Ref<Engine::Component> _mapCamera;
     bool m_loaded = false;
     bool m_loadFailed = false;
+    bool m_fromSave = false;
 };
 
 }  // namespace Game::GridMapSystem

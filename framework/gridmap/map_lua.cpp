@@ -184,6 +184,7 @@ void BindMap() {
         .Property("key", &MapBase::key)
         .Property("IsLoaded", &MapBase::IsLoaded)
         .Property("LoadFailed", &MapBase::LoadFailed)
+        .Property("LoadedFromSave", &MapBase::LoadedFromSave)
         .Property("mapCamera", &MapBase::mapCamera)
         // Starts the resumable load on the map itself; scripts watch IsLoaded.
         .Method("Init", [](MapBase& m, const std::string& fileName) { m.StartRoutine(m.Init(fileName)); }, Lua::Names{"fileName"})
