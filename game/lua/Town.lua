@@ -30,7 +30,9 @@ end
 
 function Town.OnBuilding(self, transform, uid)
     Log("Sample game: tapped the " .. uid .. " building, opening its screen")
+    manager:SetOutline(transform.SceneObject, true)
     BuildingScreen.Show(uid, function()
+        manager:SetOutline(transform.SceneObject, false)
         if uid == "shop" and not tapped then
             tapped = true
             local map = manager:GetCurMap()
