@@ -366,3 +366,36 @@ TEST_F(MapObjectsTest, LayersMovesAndPerObjectEvents) {
 
 }  // namespace
 }  // namespace GridMapTest
+
+namespace GridMapTest {
+namespace {
+
+// Takes drags, not presses: the map's camera drag behind the objects, say.
+class DragSurface : public Behaviour, public IDragHandler {
+    VELMORA_TYPE(DragSurface, Behaviour)
+public:
+    void OnDrag(PointerEventData&) override { ++drags; }
+    int drags = 0;
+};
+VELMORA_DEFINE_TYPE(DragSurface, "Test.DragSurface") {}
+
+TEST_F(MapObjectsTest, ADragThatStartsOnAnObjectGoesOnToTheSurfaceBehind) {
+    SceneObject* surface = SceneObject::Create("Surface");
+    auto* drag = surface->AddComponent<DragSurface>();
+    surface->AddComponent<BoxCollider>()->SetSize({100, 100, 100});
+    ObjectBase* house = ByUid(map, "h1");
+    house->GetTransform()->SetParent(surface->GetTransform(), true);
+    ObjectHandler* handler = ObjectHandler::Get(house->GetSceneObject());
+    int clicks = 0;
+    handler->onClick = [&](float, float) { ++clicks; };
+
+    const Vector2 at = ScreenOf(house->GetTransform()->Position() + Vector3{0, 0.5f, 0});
+    TestUI::Drag(at, at + Vector2{120, 0}, 6);
+    EXPECT_EQ(clicks, 0);
+    ASSERT_EQ(handler->BindTargets().size(), 1u);
+    EXPECT_EQ(handler->BindTargets()[0].Get(), surface);
+    EXPECT_GT(drag->drags, 0);
+}
+
+}  // namespace
+}  // namespace GridMapTest
