@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -169,6 +170,7 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
 
     Engine::Transform* objectRoot = ResetRoot(kObjectRoot);
     AssetManager& assets = AssetManager::GetInstance();
+    std::unordered_map<std::string, std::shared_ptr<GameFramework::AssetSystem::AssetVisitor<Engine::SceneObjectTemplate>>> templates;
     for (std::size_t i = 0; i < m_mapData.objectDatas.size(); ++i) {
         const ObjectData& data = m_mapData.objectDatas[i];
         auto keep = [&](const std::string& why) {
@@ -176,12 +178,15 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
                                                 data.assetName, data.assetBundleName, why));
             m_keptObjects.push_back(m_rawObjects[i]);
         };
-        std::shared_ptr<GameFramework::AssetSystem::AssetVisitor<Engine::SceneObjectTemplate>> visitor;
-        try {
-            visitor = assets.LoadAssetAsync<Engine::SceneObjectTemplate>(data.assetName, data.assetBundleName);
-        } catch (const std::exception& e) {
-            keep(e.what());
-            continue;
+        // One visitor per template for the whole load: a town repeats its templates.
+        auto& visitor = templates[data.assetBundleName + '\n' + data.assetName];
+        if (!visitor) {
+            try {
+                visitor = assets.LoadAssetAsync<Engine::SceneObjectTemplate>(data.assetName, data.assetBundleName);
+            } catch (const std::exception& e) {
+                keep(e.what());
+                continue;
+            }
         }
         while (!visitor->IsDone() && !visitor->Entity()->IsFailed()) co_await Engine::NextFrame{};
         if (!objectRoot) objectRoot = ResetRoot(kObjectRoot);  // removed meanwhile by a script
