@@ -149,13 +149,22 @@ void BindObjects() {
         .Value("SecendOrderBuilding", ObjectType::SecendOrderBuilding)
         .Value("School", ObjectType::School)
         .Value("Dispatch", ObjectType::Dispatch);
+    Lua::Class<TransformData>("Game.GridMapSystem.TransformData")
+        .ValueType()
+        .Field("position", &TransformData::position)
+        .Field("rotation", &TransformData::rotation)
+        .Field("localScale", &TransformData::localScale);
+    Lua::Class<OverrideData>("Game.GridMapSystem.OverrideData")
+        .ValueType()
+        .Field("path", &OverrideData::path)
+        .Field("transformData", &OverrideData::transformData);
     // uid, assetName, assetBundleName, mark, id, type and layerIndex are registry fields.
     Lua::Class<ObjectBase>("Game.GridMapSystem.ObjectBase")
         .Base<Engine::Behaviour>()
         .Property("LayerIndex", &ObjectBase::LayerIndex)
         .Property("locatePos", [](const ObjectBase& o) { return o.locatePos(); })
         .Property("gridGroupData", &ObjectBase::RootGroup)
-        .Property("overrideDatas", [](const ObjectBase& o) { return static_cast<int>(o.overrideDatas.size()); })
+        .Property("overrideDatas", [](const ObjectBase& o) { return o.overrideDatas; })
         .Method("Init", &ObjectBase::Init, Lua::Names{"isDynamic"})
         .Method("SetLayer", &ObjectBase::SetLayer, Lua::Names{"layer"})
         .Method("GetLayerFogIndex", &ObjectBase::GetLayerFogIndex)
