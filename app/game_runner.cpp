@@ -16,6 +16,7 @@
 #include "app/demo_scene.h"
 #include "app/screenshots.h"
 #include "app/window.h"
+#include "engine/android/sdk_emulator.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -237,6 +238,15 @@ int RunGame(const RunOptions& options) {
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
+    if (!options.sdkSettings.empty()) {
+        // The publisher's side as the file says; read first, so a bad file stops the run at once.
+        try {
+            Engine::Android::Player::SetCurrentActivity(
+                std::make_shared<Engine::Android::SdkEmulator>(Engine::Android::SdkEmulatorSettings::Load(options.sdkSettings)));
+        } catch (const std::exception& e) {
+            return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+        }
+    }
 
     Engine::PlatformSettings settings;
     if (fs::is_directory(target)) {
