@@ -11,6 +11,7 @@ void RegisterLuaClasses() {
     static const bool done = [] {
         using namespace Engine::Lua;
         using M = SDKManager;
+        BindEngineCore();
         Enum<KorvanSDKEvents>("Game.SDK.KorvanSDKEvents")
             .Value("Initialized", KorvanSDKEvents::Initialized)
             .Value("Login", KorvanSDKEvents::Login)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 
 namespace Game::SDK {
@@ -11,6 +13,17 @@ constexpr std::string_view kKey = "\"token\"";
 constexpr std::string_view kMask = "***";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The token as a JSON reader sees it, however the member is written ("\u0074oken", escapes in
+// the value): the text itself or the data of a bridge message.
+void AddParsedToken(std::string_view text, std::vector<std::string>& secrets) {
+    for (std::string_view candidate : {text, text.substr(std::min(text.size(), text.find('|') + 1))}) {
+        const auto json = nlohmann::json::parse(candidate, nullptr, false);
+        if (!json.is_object()) continue;
+        const auto it = json.find("token");
+        if (it != json.end() && it->is_string()) secrets.push_back(it->get<std::string>());
+    }
+}
 
 }  // namespace
 
@@ -37,6 +50,7 @@ std::string MaskSecrets(std::string_view text) {
         at = end == 0 ? at : end - 1;
     }
     out.append(text.substr(std::min(copied, text.size())));
+    AddParsedToken(text, secrets);
     // The same value elsewhere (another member, a note) is the same secret.
     for (const std::string& secret : secrets) {
         if (secret.size() < 4) continue;
