@@ -4,6 +4,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_module.h"
+#include "engine/ui/raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -19,6 +22,10 @@ void RegisterUITypes() {
     (void)Image::StaticType();
     (void)RawImage::StaticType();
     (void)Text::StaticType();
+    (void)EventSystem::StaticType();
+    (void)PointerInputModule::StaticType();
+    (void)GraphicRaycaster::StaticType();
+    (void)PhysicsRaycaster::StaticType();
 }
 
 }  // namespace Engine
