@@ -10,6 +10,7 @@
 #include "framework/core/core_lua.h"
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
+#include "framework/scene/scene_lua.h"
 #include "framework/sdk/sdk_lua.h"
 #include "framework/storage/storeable_lua.h"
 #include "framework/ui/ui_lua.h"
@@ -30,6 +31,7 @@ void RegisterScriptClasses() {
         Game::Hotfix::RegisterLuaClasses();
         Game::GridMapSystem::RegisterLuaClasses();
         Game::SDK::RegisterLuaClasses();
+        Game::SceneSystem::RegisterLuaClasses();
         Game::UISystem::RegisterLuaClasses();
         return true;
     }();
