@@ -28,4 +28,5 @@ v2=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["resVersion
 echo "== publishing $v1 and $v2 and running the package"
 exec scripts/patch-loop.sh "$out/v1/GameRes" "$v1" "$out/v2/GameRes" "$v2" \
   "$bin/velmora" run "$out/v1/sample.apk" --writable "$out/writable" --fixed-step 0.02 --frames 5000 --accept-update \
-  --input "$root/game/input/playthrough.jsonl" --screenshot-dir "$out/screenshots" "$@"
+  --input "$root/game/input/playthrough.jsonl" --screenshot-dir "$out/screenshots" \
+  --sdk "$root/game/sdk/emulator.json" "$@"

@@ -22,6 +22,7 @@
 #include "framework/app/game_root.h"
 #include "framework/assets/asset_manager.h"
 #include "framework/core/singleton.h"
+#include "framework/storage/show_screen_info.h"
 #include "tests/support/startup_scripts.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +36,14 @@ protected:
       {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
       {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
 
+    // A loading context with its two views, for games that show the loading screen.
+    static std::pair<std::string, std::string> LoadingWithViews() {
+        return {"lua/Loading.lua",
+                "local UI = CS.Game.UISystem\nlocal loading = UI.LoadingUIContext('Loading')\n"
+                "loading:ConnectLua({ Init = function(self)\n"
+                "  self:RegisterLoadingView(UI.LuaUIView('LoadingView'))\n"
+                "  self:RegisterTinyLoadingView(UI.LuaUIView('TinyLoadingView'))\nend })\nreturn loading\n"};
+    }
     // Writes the start-up scripts and `files` (path below the game source, text), packs them and
     // points the platform at the package.
     void Pack(std::vector<std::pair<std::string, std::string>> files) {
@@ -51,9 +60,10 @@ protected:
         Engine::Platform::Configure(settings);
     }
     // Builds the main scene (its root boots the managers) and runs frames until the game started.
-    void Boot(int frames = 8) {
-        (void)Game::VelmoraGameRoot::StaticType();  // scene data names it
-        Engine::SceneAsset("Main", kMainScene).BuildInto(Engine::SceneManager::GetActiveScene());
+    void Boot(const char* mainScene = kMainScene, int frames = 8) {
+        (void)Game::VelmoraGameRoot::StaticType();  // scene data names them
+        (void)Game::Common::ShowScreenInfo::StaticType();
+        Engine::SceneAsset("Main", mainScene).BuildInto(Engine::SceneManager::GetActiveScene());
         Frames(frames);
     }
     void SetUp() override {

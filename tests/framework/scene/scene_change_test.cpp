@@ -27,10 +27,7 @@ protected:
             {"lua/Game.lua", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n"},
             {"lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading', 'FarmHud'}, Frameworks = { Login = {}, Farm = {'FarmHud'} } }\n"
                                  "ModelConfig = {}\n"},
-            {"lua/Loading.lua", "local UI = CS.Game.UISystem\nlocal loading = UI.LoadingUIContext('Loading')\n"
-                                "loading:ConnectLua({ Init = function(self)\n"
-                                "  self:RegisterLoadingView(UI.LuaUIView('LoadingView'))\n"
-                                "  self:RegisterTinyLoadingView(UI.LuaUIView('TinyLoadingView'))\nend })\nreturn loading\n"},
+            LoadingWithViews(),
             {"lua/FarmHud.lua", "local c = CS.Game.UISystem.LuaUIContext('FarmHud')\nc:ConnectLua({})\nreturn c\n"},
             {"bundles/farm/Farm.scene.json", R"({"objects": [{"name": "FarmGround"}]})"},
             {"bundles/town/Town.scene.json", R"({"objects": [{"name": "TownSquare"}]})"},
