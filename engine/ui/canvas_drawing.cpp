@@ -40,10 +40,16 @@ void Emit(CanvasPass& pass, Graphic& g, const Matrix4x4& rootFromWorld, float al
     const Matrix4x4 m = pass.toPass * rootFromWorld * g.GetTransform()->LocalToWorldMatrix();
     const auto& verts = mesh.Vertices();
     RenderVertex* out = pass.list.AddMesh(key, verts.size(), mesh.Indices().data(), mesh.Indices().size());
+    Color tint = g.CurrentTint();
+    tint.a *= std::clamp(alpha, 0.0f, 1.0f);
+    const bool tinted = tint.r != 1.0f || tint.g != 1.0f || tint.b != 1.0f || tint.a != 1.0f;
+    const auto scale = [](uint8_t channel, float by) {
+        return static_cast<uint8_t>(std::lround(static_cast<float>(channel) * std::clamp(by, 0.0f, 1.0f)));
+    };
     for (size_t i = 0; i < verts.size(); ++i) {
         const UIVertex& v = verts[i];
         Color32 c = v.color;
-        if (alpha < 1.0f) c.a = static_cast<uint8_t>(std::lround(static_cast<float>(c.a) * std::clamp(alpha, 0.0f, 1.0f)));
+        if (tinted) c = {scale(c.r, tint.r), scale(c.g, tint.g), scale(c.b, tint.b), scale(c.a, tint.a)};
         out[i] = RenderVertex{m.MultiplyPoint3x4(v.position), c, {v.uv0.x, v.uv0.y}, {v.uv1.x, v.uv1.y}, {v.uv2.x, v.uv2.y}, {v.uv3.x, v.uv3.y}};
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_types.h"
 
 #include "engine/render/render_types.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 
 namespace Engine {
@@ -26,6 +28,9 @@ void RegisterUITypes() {
     (void)PointerInputModule::StaticType();
     (void)GraphicRaycaster::StaticType();
     (void)PhysicsRaycaster::StaticType();
+    (void)Selectable::StaticType();
+    (void)Button::StaticType();
+    (void)ScrollRect::StaticType();
 }
 
 }  // namespace Engine
