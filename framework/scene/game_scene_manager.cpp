@@ -7,9 +7,9 @@
 #include "engine/io/ascii.h"
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/core/routine_host.h"
+#include "framework/gridmap/grid_map_manager.h"
 #include "framework/loading/loading_task.h"
 #include "framework/loading/preloading_manager.h"
-#include "framework/scene/scene_map.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::SceneSystem {
@@ -68,7 +68,7 @@ Engine::Routine GameSceneManager::DoChangeGameScene(std::string sceneName, std::
     }
     m_currentSceneAssetBundleVisitor = std::move(visitor);  // the previous scene's bundle is given back
 
-    co_await SceneMap::Create(sceneName);
+    co_await Game::GridMapSystem::GridMapManager::Instance().CreateMap(sceneName);
     co_await UIManager::Instance().DoChangeActivitedUIFramework(uiFramework);
     while (!preloading.IsLoadingDomainDone(sceneName)) co_await Engine::NextFrame{};
 

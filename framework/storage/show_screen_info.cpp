@@ -5,9 +5,9 @@
 #include "engine/core/scene.h"
 #include "engine/core/threads.h"
 #include "engine/lua/lua.h"
+#include "framework/gridmap/grid_map_manager.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/scene/game_scene_manager.h"
-#include "framework/scene/scene_map.h"
 
 namespace Game::Common {
 
@@ -61,7 +61,7 @@ void ShowScreenInfo::Save(bool isAsync) {
         if (LuaManager::HasInstance())
             if (Engine::LuaEnv* env = LuaManager::Instance()->GetLuaEnv())
                 env->DoString(std::string("DataMgr.Save(") + (isAsync ? "True" : "False") + ")", "chunk");
-        SceneSystem::SceneMap::Save(isAsync);
+        GridMapSystem::GridMapManager::Instance().SaveMap(isAsync);
     } catch (const std::exception& e) {
         Engine::Debug::LogError(e.what());
     }

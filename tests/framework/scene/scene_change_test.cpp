@@ -6,7 +6,8 @@
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/scene/game_scene_manager.h"
-#include "framework/scene/scene_map.h"
+#include "framework/gridmap/grid_map_manager.h"
+#include "framework/gridmap/map_base.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/ui_manager.h"
 #include "tests/support/packed_game.h"
@@ -15,7 +16,7 @@ namespace VelmoraTest {
 namespace {
 
 using Game::SceneSystem::GameSceneManager;
-using Game::SceneSystem::SceneMap;
+using Game::GridMapSystem::GridMapManager;
 using Game::UISystem::UIContextState;
 using Game::UISystem::UIManager;
 
@@ -29,33 +30,26 @@ protected:
                                  "ModelConfig = {}\n"},
             LoadingWithViews(),
             {"lua/FarmHud.lua", "local c = CS.Game.UISystem.LuaUIContext('FarmHud')\nc:ConnectLua({})\nreturn c\n"},
-            {"bundles/farm/Farm.scene.json", R"({"objects": [{"name": "FarmGround"}]})"},
-            {"bundles/town/Town.scene.json", R"({"objects": [{"name": "TownSquare"}]})"},
+            {"bundles/farm/Farm.scene.json", R"({"objects": [{"name": "FarmGround"}, {"name": "FarmMap", "components": [
+                {"type": "Engine.GridLayout"}, {"type": "Game.GridMapSystem.MapBase", "fields": {"width": 8, "height": 6}}]}]})"},
+            {"bundles/town/Town.scene.json", R"({"objects": [{"name": "TownSquare"}, {"name": "TownMap", "components": [
+                {"type": "Engine.GridLayout"}, {"type": "Game.GridMapSystem.MapBase", "fields": {"width": 4, "height": 4}}]}]})"},
+            {"bundles/gridmap/bundle.json", R"({"name": "gridmap"})"},
+            {"bundles/gridmap/Farm.json", R"({"objectDatas": [], "fogDatas": []})"},
+            {"bundles/gridmap/Town.json", R"({"objectDatas": [], "fogDatas": []})"},
         });
-        // The map of the new scene: what the change has done by the time it is built.
-        SceneMap::Use(
-            [this](std::string sceneName) -> Engine::Routine {
-                mapFrame = Engine::Time::FrameCount();
-                mapScene = sceneName;
-                sceneActiveAtMap = Engine::SceneManager::GetActiveScene().Name();
-                hudAwakeAtMap = Hud() == UIContextState::STATE_AWAKED;
-                co_await Engine::NextFrame{};  // a map that loads over a frame
-            },
-            [](bool) {});
         Boot();
         ASSERT_THAT(m_errors, ::testing::IsEmpty());
-    }
-    void TearDown() override {
-        SceneMap::Use({}, {});
-        PackedGameTest::TearDown();
     }
     static UIContextState Hud() { return UIManager::Instance().FindContext("FarmHud")->mState(); }
     static int Loading() { return UIManager::Instance().loadingContext()->LoadingCount(); }
     static bool Changing() { return GameSceneManager::Instance().mIsChangingScene(); }
 
-    int64_t mapFrame = -1;
-    std::string mapScene, sceneActiveAtMap;
-    bool hudAwakeAtMap = true;
+    // The map the change built, if it is loaded.
+    static std::string LoadedMap() {
+        auto* map = GridMapManager::Instance().GetCurMap();
+        return map && map->IsLoaded() ? map->GetSceneObject()->GetName() : "";
+    }
 };
 
 TEST_F(SceneChangeTest, ChangesFrameByFrameAndCallsBackLast) {
@@ -63,10 +57,12 @@ TEST_F(SceneChangeTest, ChangesFrameByFrameAndCallsBackLast) {
     int64_t calledAt = -1;
     bool changingAtCallback = true;
     int loadingAtCallback = -1;
+    std::string mapAtCallback;
     GameSceneManager::Instance().ChangeGameScene("Farm", "Farm", "Farm", true, [&] {
         calledAt = Engine::Time::FrameCount();
         changingAtCallback = Changing();
         loadingAtCallback = Loading();
+        mapAtCallback = LoadedMap();
     });
     EXPECT_TRUE(Changing());
     EXPECT_EQ(Loading(), 1);
@@ -74,12 +70,9 @@ TEST_F(SceneChangeTest, ChangesFrameByFrameAndCallsBackLast) {
     ASSERT_GE(calledAt, 0);
 
     // The bundle opens in the next frame, the scene replaces the old one at that frame's end, the
-    // map is built in the frame after, then the framework switch and its two frames.
-    EXPECT_EQ(mapFrame, start + 2);
-    EXPECT_EQ(mapScene, "Farm");
-    EXPECT_EQ(sceneActiveAtMap, "Farm");
-    EXPECT_FALSE(hudAwakeAtMap);
-    EXPECT_EQ(calledAt, start + 5);
+    // map loads from its file, then the framework switch and its two frames.
+    EXPECT_EQ(mapAtCallback, "FarmMap");
+    EXPECT_EQ(calledAt, start + 7);
     EXPECT_FALSE(changingAtCallback);
     EXPECT_EQ(loadingAtCallback, 0);
     EXPECT_EQ(Hud(), UIContextState::STATE_AWAKED);
@@ -98,6 +91,7 @@ TEST_F(SceneChangeTest, ChangesFrameByFrameAndCallsBackLast) {
     EXPECT_TRUE(farm.expired());
     EXPECT_EQ(Engine::SceneObject::Find("FarmGround"), nullptr);
     EXPECT_NE(Engine::SceneObject::Find("TownSquare"), nullptr);
+    EXPECT_EQ(LoadedMap(), "TownMap");
 }
 
 TEST_F(SceneChangeTest, WithoutCloseLoadingTheScreenStaysUpForTheScriptToHide) {
@@ -137,7 +131,7 @@ TEST_F(SceneChangeTest, AChangeThatCannotLoadSaysWhyAndGivesTheScreenBack) {
         EXPECT_FALSE(called);
         EXPECT_EQ(Loading(), 0);
         EXPECT_THAT(m_errors, ::testing::Contains(::testing::StartsWith(c.error)));
-        EXPECT_EQ(mapFrame, -1);
+        EXPECT_EQ(GridMapManager::Instance().GetCurMap(), nullptr);
         EXPECT_EQ(Engine::SceneObject::Find("FarmGround"), nullptr);
         EXPECT_NE(Engine::SceneObject::Find("UICamera"), nullptr);  // the main scene stays
     }

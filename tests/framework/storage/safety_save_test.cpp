@@ -3,16 +3,19 @@
 #include <gmock/gmock.h>
 
 #include "engine/input/application_events.h"
+#include "framework/core/routine_host.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/scene/game_scene_manager.h"
-#include "framework/scene/scene_map.h"
+#include "framework/gridmap/grid_map_manager.h"
+#include "framework/gridmap/map_base.h"
+#include "framework/storage/storeable_manager.h"
 #include "tests/support/packed_game.h"
 
 namespace VelmoraTest {
 namespace {
 
 using Engine::ApplicationEventKind;
-using Game::SceneSystem::SceneMap;
+using Game::GridMapSystem::GridMapManager;
 
 class SafetySaveTest : public PackedGameTest {
 protected:
@@ -21,7 +24,8 @@ protected:
       {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
       {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
       {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]},
-      {"name": "SafetySave", "components": [{"type": "Game.Common.ShowScreenInfo"}]}]})";
+      {"name": "SafetySave", "components": [{"type": "Game.Common.ShowScreenInfo"}]},
+      {"name": "HomeMap", "components": [{"type": "Engine.GridLayout"}, {"type": "Game.GridMapSystem.MapBase", "fields": {"width": 4, "height": 4}}]}]})";
 
     void SetUp() override {
         PackedGameTest::SetUp();
@@ -30,18 +34,32 @@ protected:
             {"lua/DataMgr.lua", "DataMgr = { saves = 0 }\nfunction DataMgr.Save(...)\n"
                                 "  DataMgr.saves = DataMgr.saves + 1\n  DataMgr.args = select('#', ...)\n  DataMgr.arg = ...\nend\n"},
             LoadingWithViews(),
-            {"bundles/farm/Farm.scene.json", R"({"objects": [{"name": "FarmGround"}]})"},
-        });
-        SceneMap::Use({}, [this](bool isAsync) {
-            ++mapSaves;
-            mapAsync = isAsync;
+            {"bundles/farm/Farm.scene.json", R"({"objects": [{"name": "FarmGround"}, {"name": "FarmMap", "components": [
+                {"type": "Engine.GridLayout"}, {"type": "Game.GridMapSystem.MapBase", "fields": {"width": 4, "height": 4}}]}]})"},
+            {"bundles/gridmap/bundle.json", R"({"name": "gridmap"})"},
+            {"bundles/gridmap/Home.json", R"({"objectDatas": [], "fogDatas": []})"},
+            {"bundles/gridmap/Farm.json", R"({"objectDatas": [], "fogDatas": []})"},
         });
         Boot(kMain);
+        bool loaded = false;
+        GameFramework::RoutineHost::Get().StartRoutine([&]() -> Engine::Routine {
+            co_await GridMapManager::Instance().CreateMap("Home");
+            loaded = true;
+        }());
+        Engine::Runtime::RunUntil([&] { return loaded; }, 20);
+        ASSERT_TRUE(loaded);
         ASSERT_THAT(m_errors, ::testing::IsEmpty());
+        std::filesystem::remove(MapSave());
     }
-    void TearDown() override {
-        SceneMap::Use({}, {});
-        PackedGameTest::TearDown();
+    // The map's save copy, written by each map save.
+    static std::filesystem::path MapSave() { return GameFramework::StoreableSystem::StoreableManager::Instance().GetSavePath("Home"); }
+    // Counts map saves: each writes the save copy, which the count then takes away.
+    int MapSaves() {
+        if (std::filesystem::exists(MapSave())) {
+            ++mapSaves;
+            std::filesystem::remove(MapSave());
+        }
+        return mapSaves;
     }
     int LuaSaves() {
         return GameFramework::LuaRuntimeSystem::LuaManager::Instance()->GetLuaEnv()->DoString("return DataMgr.saves", "chunk")[0].As<int>();
@@ -49,7 +67,6 @@ protected:
     void Raise(ApplicationEventKind kind, bool value) { Engine::ApplicationEvents::Raise({kind, value}); }
 
     int mapSaves = 0;
-    bool mapAsync = true;
 };
 
 TEST_F(SafetySaveTest, FocusLossPauseAndQuitEachSaveTheGameAndTheMap) {
@@ -67,9 +84,8 @@ TEST_F(SafetySaveTest, FocusLossPauseAndQuitEachSaveTheGameAndTheMap) {
         Raise(c.kind, c.value);
         expected += c.saves;
         EXPECT_EQ(LuaSaves(), expected) << static_cast<int>(c.kind) << " " << c.value;
-        EXPECT_EQ(mapSaves, expected);
+        EXPECT_EQ(MapSaves(), expected);
     }
-    EXPECT_FALSE(mapAsync);
     // "DataMgr.Save(False)": the capitalised word, which Lua reads as an unset global.
     auto env = GameFramework::LuaRuntimeSystem::LuaManager::Instance()->GetLuaEnv();
     EXPECT_EQ(env->DoString("return DataMgr.args", "chunk")[0].As<int>(), 1);
@@ -81,9 +97,12 @@ TEST_F(SafetySaveTest, EachDistinctErrorSavesOnceWarningsAndLinesNever) {
     Engine::Debug::LogWarning("low memory");
     Engine::Debug::Log("hello");
     EXPECT_EQ(LuaSaves(), 0);
-    for (const char* error : {"disk full", "disk full", "network down", "disk full"}) Engine::Debug::LogError(error);
-    EXPECT_EQ(LuaSaves(), 3);
-    EXPECT_EQ(mapSaves, 3);
+    const std::pair<const char*, int> errors[] = {{"disk full", 1}, {"disk full", 1}, {"network down", 2}, {"disk full", 3}};
+    for (const auto& [error, saves] : errors) {
+        Engine::Debug::LogError(error);
+        EXPECT_EQ(LuaSaves(), saves) << error;
+        EXPECT_EQ(MapSaves(), saves) << error;
+    }
     // An error from another thread saves on the main thread, in the next frame.
     std::thread([] { Engine::Debug::LogError("worker failed"); }).join();
     EXPECT_EQ(LuaSaves(), 3);
@@ -98,7 +117,7 @@ TEST_F(SafetySaveTest, NothingIsSavedWhileASceneChangeRuns) {
     Raise(ApplicationEventKind::Pause, true);
     Raise(ApplicationEventKind::Focus, false);
     EXPECT_EQ(LuaSaves(), 0);
-    EXPECT_EQ(mapSaves, 0);
+    EXPECT_EQ(MapSaves(), 0);
     Engine::Runtime::RunUntil([&] { return arrived; }, 40);
     ASSERT_TRUE(arrived);
     Raise(ApplicationEventKind::Pause, true);
@@ -109,7 +128,7 @@ TEST_F(SafetySaveTest, NothingIsSavedWhileASceneChangeRuns) {
 TEST_F(SafetySaveTest, WithoutDataMgrTheFailureIsLoggedOnceMoreAndTheMapIsNotSaved) {
     GameFramework::LuaRuntimeSystem::LuaManager::Instance()->GetLuaEnv()->DoString("DataMgr = nil", "chunk");
     Raise(ApplicationEventKind::Pause, true);
-    EXPECT_EQ(mapSaves, 0);
+    EXPECT_EQ(MapSaves(), 0);
     // The failure's line is itself an error: it saves once more, fails alike, and stops there.
     ASSERT_EQ(m_errors.size(), 2u);
     EXPECT_EQ(m_errors[0], m_errors[1]);
