@@ -2,7 +2,7 @@
 # The main job: builds the tools and the runner, packs the sample game (resource version 1) into
 # an application package, publishes version 1 and a patched version 2 on a local patch server, and
 # runs the package: the runner updates to version 2, boots every manager and plays the scripted
-# play-through, which ends the run, drawing headless and writing screenshots of the login screen
+# play-through, which ends the run, drawing headless and writing screenshots of the login screen,
 # the shop and the farm to build/sample/screenshots/. Extra arguments go to the runner (e.g. --window).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -3,7 +3,7 @@
 // every log line.
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/threads.h"
 #include "engine/core/time.h"
+#include "tests/support/log_lines.h"
 
 namespace VelmoraTest {
 
@@ -41,10 +42,7 @@ protected:
         Engine::Runtime::UseSimulatedClock(1.0 / 60);
         Engine::MainThread::BindToCurrentThread();
         Engine::Debug::SetConsoleOutput(false);
-        m_listener = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType t) {
-            std::lock_guard lock(m_logLock);
-            m_log.push_back((t == Engine::LogType::Error ? "E " : t == Engine::LogType::Warning ? "W " : "L ") + m);
-        });
+        m_log = std::make_unique<LogLines>();
     }
     void TearDown() override {
         Engine::Android::WaitForUiThread();
@@ -52,22 +50,13 @@ protected:
         Engine::Android::Player::SetCurrentActivity(nullptr);
         Engine::Runtime::Reset();
         Engine::MainThread::Deliver();
-        Engine::Debug::RemoveLogListener(m_listener);
+        m_log.reset();
         Engine::Debug::SetConsoleOutput(true);
     }
-    std::vector<std::string> Log() {
-        std::lock_guard lock(m_logLock);
-        return m_log;
-    }
-    bool Logged(const std::string& line) {
-        for (const auto& l : Log())
-            if (l == line) return true;
-        return false;
-    }
+    std::vector<std::string> Log() const { return m_log->Lines(); }
+    bool Logged(const std::string& line) const { return m_log->Has(line); }
 
-    std::mutex m_logLock;
-    std::vector<std::string> m_log;
-    int m_listener = 0;
+    std::unique_ptr<LogLines> m_log;
 };
 
 }  // namespace VelmoraTest
