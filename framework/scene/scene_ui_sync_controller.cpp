@@ -7,8 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/rect_utility.h"
 
 namespace Game::SceneSystem {
 
@@ -23,16 +22,13 @@ Engine::Canvas* CanvasOf(Engine::Transform* element) {
     return nullptr;
 }
 
-// The element placed at the screen point in its canvas rectangle's plane (z 0 there); an element
-// without a canvas, or a point whose ray misses the plane, goes to the canvas origin.
+// The element placed at the screen point in its canvas's plane, through the canvas's event camera
+// (at the canvas's origin when the point cannot be converted).
 void PlaceAtScreenPoint(Engine::Transform* element, Engine::Vector2 screen) {
     Engine::Canvas* canvas = CanvasOf(element);
     if (!canvas) return;
-    Engine::SceneObject* canvasObject = canvas->GetSceneObject();
-    auto* rect = canvasObject->GetComponent<Engine::RectTransform>();
-    Engine::Vector2 local(0, 0);
-    if (rect && !Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, screen, nullptr, local)) local = {0, 0};
-    element->SetPosition(canvasObject->GetTransform()->TransformPoint(Engine::Vector3(local.x, local.y, 0)));
+    const Engine::Vector2 local = Engine::RectTransformUtility::ScreenToCanvasLocal(*element->GetSceneObject(), screen);
+    element->SetPosition(canvas->GetTransform()->TransformPoint(Engine::Vector3(local.x, local.y, 0)));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/rect_utility.h"
 #include "framework/scene/scene_ui_sync_controller.h"
 
 namespace VelmoraTest {
@@ -38,7 +38,7 @@ protected:
     // Where the label shows on the screen: the pixel its origin is drawn at.
     Engine::Vector3 LabelOnScreen() const {
         const auto* canvas = Engine::SceneObject::Find("Canvas")->GetComponent<Engine::Canvas>();
-        return Engine::RectTransformUtility::LocalToDrawSpace(*label->GetTransform(), *canvas, nullptr).MultiplyPoint({0, 0, 0});
+        return Engine::RectTransformUtility::CanvasDrawMatrix(*canvas, nullptr).MultiplyPoint(label->GetTransform()->Position());
     }
     Engine::Vector3 TargetOnScreen() const { return camera->WorldToScreenPoint(target->GetTransform()->Position()); }
 
