@@ -42,14 +42,16 @@ protected:
         });
         Boot(kMain);
         bool loaded = false;
-        GameFramework::RoutineHost::Get().StartRoutine([&]() -> Engine::Routine {
-            co_await GridMapManager::Instance().CreateMap("Home");
-            loaded = true;
-        }());
+        GameFramework::RoutineHost::Get().StartRoutine(LoadMap("Home", loaded));
         Engine::Runtime::RunUntil([&] { return loaded; }, 20);
         ASSERT_TRUE(loaded);
         ASSERT_THAT(m_errors, ::testing::IsEmpty());
         std::filesystem::remove(MapSave());
+    }
+    // A routine's parameters live in its frame (a lambda's captures would not outlive the call).
+    static Engine::Routine LoadMap(std::string name, bool& loaded) {
+        co_await GridMapManager::Instance().CreateMap(std::move(name));
+        loaded = true;
     }
     // The map's save copy, written by each map save.
     static std::filesystem::path MapSave() { return GameFramework::StoreableSystem::StoreableManager::Instance().GetSavePath("Home"); }
