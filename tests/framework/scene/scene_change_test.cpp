@@ -94,6 +94,24 @@ TEST_F(SceneChangeTest, ChangesFrameByFrameAndCallsBackLast) {
     EXPECT_EQ(LoadedMap(), "TownMap");
 }
 
+TEST_F(SceneChangeTest, TwoChangesAtOnceBothRunAndTheFlagFallsWhenTheLastEnds) {
+    std::vector<std::string> arrived;
+    GameSceneManager::Instance().ChangeGameScene("Farm", "farm", "Farm", true, [&] {
+        arrived.push_back("Farm");
+        EXPECT_TRUE(Changing());  // the town's change still runs
+    });
+    Frames(1);
+    GameSceneManager::Instance().ChangeGameScene("Town", "town", "Farm", true, [&] {
+        arrived.push_back("Town");
+        EXPECT_FALSE(Changing());
+    });
+    Engine::Runtime::RunUntil([&] { return arrived.size() == 2; }, 40);
+    EXPECT_EQ(arrived, (std::vector<std::string>{"Farm", "Town"}));
+    EXPECT_FALSE(Changing());
+    EXPECT_EQ(Loading(), 0);  // each change hid the screen it showed
+    EXPECT_NE(Engine::SceneObject::Find("TownSquare"), nullptr);
+}
+
 TEST_F(SceneChangeTest, WithoutCloseLoadingTheScreenStaysUpForTheScriptToHide) {
     auto& lua = *GameFramework::LuaRuntimeSystem::LuaManager::Instance();
     lua.SafeDoString(R"(

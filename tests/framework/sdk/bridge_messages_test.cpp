@@ -69,3 +69,33 @@ TEST(TokenMask, HidesEveryTokenValueWhereverItAppears) {
 
 }  // namespace
 }  // namespace VelmoraTest
+
+namespace VelmoraTest {
+namespace {
+
+// The other platforms' bridges: the desktop stub answers at once, the iOS one is a placeholder.
+TEST_F(SdkTest, TheDesktopStubAnswersAtOnceAndTheIOSBridgeIsNotImplemented) {
+    auto* stub = Engine::SceneObject::Create("Stub")->AddComponent<Game::SDK::KorvanSDKDefault>();
+    std::vector<std::string> got;
+    auto keep = [&](const std::string& data) { got.push_back(data); };
+    stub->Init(keep);
+    stub->Login(keep);
+    stub->Logout(keep);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "success");
+    const auto user = Game::SDK::UserData::FromAnswer(got[1]);
+    EXPECT_TRUE(user.isSucess());
+    EXPECT_EQ(user.userId, Engine::Android::SdkEmulator::DefaultAccount().userId);
+    EXPECT_EQ(user.token.size(), 32u);
+    EXPECT_EQ(got[2], "Logout complete...");
+    stub->EventReport("Shushu", "k", "v");  // ignored
+    EXPECT_TRUE(Methods().empty());
+
+    auto* ios = Engine::SceneObject::Create("IOS")->AddComponent<Game::SDK::KorvanSDKIOS>();
+    EXPECT_THROW(ios->Init(keep), Engine::NotImplementedError);
+    EXPECT_THROW(ios->Login(keep), Engine::NotImplementedError);
+    EXPECT_THROW(ios->Logout(keep), Engine::NotImplementedError);
+}
+
+}  // namespace
+}  // namespace VelmoraTest
