@@ -5,6 +5,7 @@ local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
 local Sound = require("Sound")
+local Account = require("Account")
 
 local login = UI.LuaUIContext("Login")
 local context = {}
@@ -16,10 +17,13 @@ local function SignIn(ctx, user)
     signedIn = true
     Log("UI: signing in as " .. user)
     Sound.Click()
-    ctx:SendEvent(Events.LOGGED_IN, {user = user})
-    UI.UIManager.Instance:ShowLoading("Main")
-    UI.UIManager.Instance:ChangeUIFramework("Main")
-    Sound.ToMain()
+    -- Through the publisher's SDK (its desktop emulator here): the main screen once it answers.
+    Account.SignIn(function(userId)
+        ctx:SendEvent(Events.LOGGED_IN, {user = user, userId = userId})
+        UI.UIManager.Instance:ShowLoading("Main")
+        UI.UIManager.Instance:ChangeUIFramework("Main")
+        Sound.ToMain()
+    end)
 end
 
 function context.Init(self)
