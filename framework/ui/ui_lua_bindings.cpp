@@ -7,6 +7,7 @@
 #include "engine/lua/lua_engine.h"
 #include "engine/render/camera_lua.h"
 #include "engine/render/camera.h"
+#include "engine/tween/tween_lua.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
@@ -192,6 +193,8 @@ void RegisterLuaClasses() {
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindCamera();  // the UI camera; views take screenshots
+        Lua::BindTween();   // the tweens TweenUtils returns
+        BindTweenUtils();
         return true;
     }();
     (void)done;
