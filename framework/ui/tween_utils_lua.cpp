@@ -25,8 +25,8 @@ using Tween = Engine::Tween;
 
 void BindTweenUtils() {
     // The UI elements the operations take (their own members are bound with the toolkit).
-    Lua::Class<Engine::Graphic>("Engine.Graphic").Base<Engine::Behaviour>();
-    Lua::Class<Engine::Text>("Engine.Text").Base<Engine::Graphic>();
+    Lua::Class<Engine::Graphic>("Engine.UI.Graphic").Base<Engine::Behaviour>();
+    Lua::Class<Engine::Text>("Engine.UI.Text").Base<Engine::Graphic>();
 
     using T = TweenUtils;
     const Lua::Names fromTo{"trans", "fromPos", "toPos", "duration", "LuaOnComplete", "self", "param", "ease", "updateType"};

@@ -131,7 +131,7 @@ TEST_F(TweenUtilsTest, AlphaColourAndShakeTweens) {
     panel->SetPosition({3, 0, 7});
     Lua("panel = CS.Engine.SceneObject.Find('panel')"
         " local group = panel:GetComponent(typeof(CS.Engine.CanvasGroup))"
-        " local label = panel.Transform:Find('label').SceneObject:GetComponent(typeof(CS.Engine.Text))"
+        " local label = panel.Transform:Find('label').SceneObject:GetComponent(typeof(CS.Engine.UI.Text))"
         " alphaDone = nil"
         " TU.TweenCanvasGroupAlpha(group, 1, 0, 0.2, function(self, g, p) alphaDone = p .. tostring(g == group) end, nil, 'ok')"
         " TU.TweenTextColor(label, '#FF0000', '#0000FF', 0.2)"
@@ -150,7 +150,7 @@ TEST_F(TweenUtilsTest, AlphaColourAndShakeTweens) {
     EXPECT_EQ(Eval<std::string>("shaken"), "shaken");
     EXPECT_NEAR(text->GetColor().b, 1, 1e-4);
     EXPECT_NEAR(text->GetColor().r, 0, 1e-4);
-    EXPECT_THAT(LuaError("TU.TweenTextColor(panel.Transform:Find('label').SceneObject:GetComponent(typeof(CS.Engine.Text)),"
+    EXPECT_THAT(LuaError("TU.TweenTextColor(panel.Transform:Find('label').SceneObject:GetComponent(typeof(CS.Engine.UI.Text)),"
                          " 'nocolour', 'red', 1)"),
                 HasSubstr("FormatError"));
 }
@@ -231,6 +231,217 @@ TEST_F(TweenUtilsTest, GeometryHelpers) {
     panel->SetLocalRotation(Engine::Quaternion::Euler(0, 90, 0));  // edge on: no point
     EXPECT_EQ(Game::UISystem::TweenUtils::ScreenPointToLocalPoint(*rect, {120, 40}, nullptr), Vector2::Zero());
     Engine::Screen::width = 1280;
+}
+
+// A mesh effect with a setting, to see the marquee's copy carry it.
+struct Tint : Engine::Behaviour, Engine::IMeshModifier {
+    VELMORA_TYPE(Tint, Engine::Behaviour)
+public:
+    float amount = 0;
+    void ModifyMesh(Engine::VertexHelper&) override {}
+};
+VELMORA_DEFINE_TYPE(Tint, "UITest.Tint") { type.Field("amount", &Tint::amount); }
+
+class Marquee : public TweenUtilsTest {
+protected:
+    Engine::Text* Label(const std::string& content, float width) {
+        Engine::Transform* canvas = Obj("canvas");
+        canvas->GetSceneObject()->AddComponent<Engine::Canvas>();
+        Engine::Transform* t = Obj("label", canvas);
+        t->GetSceneObject()->AddComponent<Engine::RectTransform>()->SetSizeDelta({width, 30});
+        auto* text = t->GetSceneObject()->AddComponent<Engine::Text>();
+        text->SetText(content);
+        t->GetSceneObject()->AddComponent<Tint>()->amount = 0.75f;
+        return text;
+    }
+    static Engine::Text* Copy(Engine::Text& text) {
+        Engine::Transform* c = text.GetTransform()->Find(Game::UISystem::TweenUtils::kRollTextName);
+        return c ? c->GetSceneObject()->GetComponent<Engine::Text>() : nullptr;
+    }
+    static float X(Engine::Text& copy) { return copy.GetSceneObject()->GetComponent<Engine::RectTransform>()->AnchoredPosition().x; }
+    // The width a text of the label's font and size would want.
+    float Measure(const std::string& content) {
+        auto* probe = Obj("probe")->GetSceneObject()->AddComponent<Engine::Text>();
+        probe->horizontalOverflow = Engine::HorizontalWrapMode::Overflow;
+        probe->SetText(content);
+        const float w = probe->PreferredWidth();
+        Engine::Object::DestroyImmediate(probe->GetSceneObject());
+        return w;
+    }
+};
+
+TEST_F(Marquee, AFittingTextStaysAsItIs) {
+    Engine::Text* text = Label("short", 300);
+    Engine::Sequence seq = Game::UISystem::TweenUtils::TweenRollText(*text);
+    EXPECT_TRUE(text->Enabled());
+    EXPECT_EQ(Copy(*text), nullptr);
+    EXPECT_EQ(seq.Duration(false), 0);
+}
+
+TEST_F(Marquee, RestartLoopScrollsOneTextWidthAndLoopsWithoutAJump) {
+    const std::string s = "A headline far too long for its little box";
+    Engine::Text* text = Label(s, 100);
+    Lua("label = CS.Engine.SceneObject.Find('canvas').Transform:Find('label').SceneObject:GetComponent(typeof(CS.Engine.UI.Text))"
+        " roll = TU.TweenRollText(label)");
+    Engine::Text* copy = Copy(*text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(text->Enabled());
+    EXPECT_EQ(copy->GetText(), s + "     " + s);
+    EXPECT_FLOAT_EQ(copy->GetSceneObject()->GetComponent<Tint>()->amount, 0.75f);  // the mesh effect came along
+    const float g = Measure(s + "     ");
+    const float scroll = static_cast<float>(s.size()) * 0.5f;  // one word time per character
+    const int delayFrames = 60, scrollFrames = static_cast<int>(std::lround(scroll / kStep));
+    Frames(delayFrames);
+    EXPECT_NEAR(X(*copy), 0, 1e-3);
+    Frames(scrollFrames / 2);
+    EXPECT_NEAR(X(*copy), -g * (scrollFrames / 2) * kStep / scroll, 1e-2);
+    Frames(scrollFrames - scrollFrames / 2 - 1);
+    EXPECT_NEAR(X(*copy), -g * (scrollFrames - 1) * kStep / scroll, 1e-2);  // where the second copy sits at 0 next
+    Frames(2);
+    EXPECT_NEAR(X(*copy), 0, 1e-3);  // restarted: waits again
+    EXPECT_TRUE(Eval<bool>("TU.IsAlive(roll)"));
+
+    // Killing the text's tweens stops the marquee and brings the text back.
+    Engine::Tweens::Kill(Engine::TweenFilter::Target(static_cast<Engine::Object*>(text)));
+    EXPECT_TRUE(text->Enabled());
+    EXPECT_FALSE(copy->GetSceneObject()->ActiveSelf());
+    // A second call reuses the copy.
+    Game::UISystem::TweenUtils::TweenRollText(*text, 1, 0.5f, 2);
+    EXPECT_EQ(Copy(*text), copy);
+    EXPECT_TRUE(copy->GetSceneObject()->ActiveSelf());
+    Frame();
+    EXPECT_LT(X(*copy), 0);  // loop type 2 starts without the delay
+}
+
+TEST_F(Marquee, BackAndForthTravelsTheOverhangBothWays) {
+    const std::string s = "A headline far too long for its little box";
+    Engine::Text* text = Label(s, 100);
+    const float w = text->PreferredWidth();
+    const float travel = w - 100;
+    // A word time that makes each leg, (w - width) / w * length * oneWordTime, last one second.
+    const float oneWordTime = w / (travel * static_cast<float>(s.size()));
+    Game::UISystem::TweenUtils::TweenRollText(*text, 1, oneWordTime, 1);
+    Engine::Text* copy = Copy(*text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetText(), s);
+    EXPECT_NEAR(copy->GetSceneObject()->GetComponent<Engine::RectTransform>()->Size().x, w, 1e-3);
+    Frames(20);  // the first wait
+    EXPECT_NEAR(X(*copy), 0, 1e-3);
+    Frames(10);
+    EXPECT_NEAR(X(*copy), -travel / 2, 1e-2);
+    Frames(10);
+    EXPECT_NEAR(X(*copy), -travel, 1e-2);
+    Frames(20);  // the second wait
+    EXPECT_NEAR(X(*copy), -travel, 1e-2);
+    Frames(10);
+    EXPECT_NEAR(X(*copy), -travel / 2, 1e-2);
+    Frames(10);
+    EXPECT_NEAR(X(*copy), 0, 1e-2);
+    Frames(30);  // the loop starts over with the wait
+    EXPECT_NEAR(X(*copy), -travel / 2, 1e-2);
+}
+
+class RewardEffect : public TweenUtilsTest {
+protected:
+    void SetUp() override {
+        TweenUtilsTest::SetUp();
+        Engine::Transform* canvas = Obj("main");
+        canvas->GetSceneObject()->AddComponent<Engine::Canvas>();
+        target = Obj("bag", canvas);
+        Engine::SceneObject* made = Pool().Create("GoodsItem", "ui/main/mainview", canvas, true, Vector3::Zero());
+        ASSERT_NE(made, nullptr);
+        item = made->GetTransform();
+        auto sprite = std::make_shared<Engine::Sprite>("gem", nullptr, Engine::SpriteRect{0, 0, 32, 24}, 0.5f, 0.5f);
+        item->Find("icon")->GetSceneObject()->GetComponent<Engine::Image>()->SetSprite(sprite);
+    }
+    static GameFramework::SceneObjectPool& Pool() { return GameFramework::SceneObjectPool::Instance(); }
+    // The copies flying now: active GoodsItem instances other than the item.
+    std::vector<Engine::Transform*> Copies() const {
+        std::vector<Engine::Transform*> out;
+        Engine::Transform* canvas = Engine::SceneObject::Find("main")->GetTransform();
+        for (int i = 0; i < canvas->ChildCount(); ++i) {
+            Engine::Transform* c = canvas->GetChild(i);
+            if (c != item && c->GetSceneObject()->ActiveSelf() && c->Find("icon")) out.push_back(c);
+        }
+        return out;
+    }
+    Engine::Transform* item = nullptr;
+    Engine::Transform* target = nullptr;
+};
+
+TEST_F(RewardEffect, ThreeCopiesHopFlyAndSquashTheTarget) {
+    const Vector3 start{600, 100, 0}, targetPos{500, 300, 0};
+    item->SetLocalPosition(start);
+    // The random draws of each drop, in order: offset, two hop heights, the arc's height.
+    Engine::Random::InitState(42);
+    std::vector<int> offsets;
+    for (int i = 0; i < 3; ++i) {
+        offsets.push_back(Engine::Random::Range(-50, 50));
+        for (int j = 0; j < 3; ++j) (void)Engine::Random::Range(0, 1000);
+    }
+    Engine::Random::InitState(42);
+    Lua("arrived = 0 item = CS.Engine.SceneObject.Find('main').Transform:GetChild(1)"
+        " TU.PlayItemEffects(3, item, CS.Engine.SceneObject.Find('main').Transform:Find('bag'),"
+        " CS.Engine.Vector3(500, 300, 0), function() arrived = arrived + 1 end)");
+    EXPECT_EQ(item->LocalScale(), Vector3::Zero());
+
+    // One copy per 0.05 s loop; the item goes back to the pool after the third.
+    std::vector<Engine::Transform*> copies;
+    for (int f = 1; f <= 3; ++f) {
+        Frame();
+        copies = Copies();
+        ASSERT_EQ(copies.size(), static_cast<size_t>(f)) << "frame " << f;
+    }
+    EXPECT_FALSE(item->GetSceneObject()->ActiveSelf());
+    EXPECT_EQ(item->Parent(), Pool().CacheRoot());
+    Engine::Transform* first = copies[0];
+    EXPECT_EQ(first->Find("icon")->GetSceneObject()->GetComponent<Engine::Image>()->GetSprite()->GetName(), "gem");
+    EXPECT_EQ(first->Find("icon")->GetSceneObject()->GetComponent<Engine::RectTransform>()->Size(), Vector2(32, 24));
+
+    // The first copy was made in frame 1's tween step and advances from frame 2: it pops up in
+    // 0.1 s, hops twice left (the item lies right of the target), then flies 1 s to the target.
+    Frames(1);  // frame 4
+    EXPECT_NEAR(first->LocalScale().x, 1, 1e-4);
+    Frames(7);  // frame 11: 0.5 s
+    EXPECT_NEAR(first->LocalPosition().x, start.x + offsets[0] - 200, 1e-2);
+    EXPECT_NEAR(first->LocalPosition().y, start.y, 1e-2);
+    Frames(10);  // 1.0 s
+    EXPECT_NEAR(first->LocalPosition().x, start.x + offsets[0] - 300, 1e-2);
+    Frames(10);  // 1.5 s: halfway along the arc, above the line
+    EXPECT_NEAR(first->LocalPosition().x, (start.x + offsets[0] - 300 + targetPos.x) / 2, 1e-2);
+    EXPECT_GT(first->LocalPosition().y, (start.y + targetPos.y) / 2 + 79);
+    EXPECT_EQ(Eval<int>("arrived"), 0);
+    Frames(10);  // 2.0 s: arrived; the target squashes while the copy shrinks
+    EXPECT_NEAR(first->LocalPosition().x, targetPos.x, 1e-2);
+    EXPECT_NEAR(first->LocalPosition().y, targetPos.y, 1e-2);
+    Frames(2);  // the copy has shrunk in 0.1 s
+    EXPECT_EQ(Eval<int>("arrived"), 1);
+    EXPECT_FALSE(first->GetSceneObject()->ActiveSelf());  // back in the pool
+    // Each arrival restarts the target's squash; the last one plays out.
+    Frame();
+    EXPECT_EQ(Eval<int>("arrived"), 2);
+    EXPECT_NEAR(target->LocalScale().x, 1.05f, 1e-4);
+    EXPECT_NEAR(target->LocalScale().y, 0.95f, 1e-4);
+    Frame();
+    EXPECT_EQ(Eval<int>("arrived"), 3);
+    EXPECT_NEAR(target->LocalScale().x, 1, 1e-4);
+    EXPECT_EQ(Pool().Parked("ui/main/mainview_GoodsItem"), 4u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(RewardEffect, AnItemLeftOfTheTargetHopsRight) {
+    item->SetLocalPosition({100, 0, 0});
+    Engine::Random::InitState(7);
+    const int offset = Engine::Random::Range(-50, 50);
+    Engine::Random::InitState(7);
+    Game::UISystem::TweenUtils::PlayItemEffects(1, *item, *target, {100, 300, 0});
+    Frame();
+    ASSERT_EQ(Copies().size(), 1u);
+    Engine::Transform* copy = Copies()[0];
+    Frames(10);
+    EXPECT_NEAR(copy->LocalPosition().x, 100 + offset + 200, 1e-2);  // at the target's x counts as left
+    Frames(10);
+    EXPECT_NEAR(copy->LocalPosition().x, 100 + offset + 300, 1e-2);
 }
 
 }  // namespace
