@@ -138,31 +138,46 @@ Engine::Tween TweenUtils::TweenFloat(float start, float end, float duration, con
                                      const Val& self, int ease, int updateType, const Val& ob1, const Val& ob2, const Val& ob3,
                                      const Val& ob4) {
     RequireUpdate("TweenFloat", OnUpdate);
-    // The value the script last saw: where a changed end value runs on from.
-    auto now = std::make_shared<float>(start);
-    Tween t = Tween::To(std::function<float()>([now] { return *now; }), std::function<void(float)>([=](float v) {
-                            *now = v;
-                            CallUpdate("TweenFloat", OnUpdate, self, v, ob1, ob2, ob3, ob4);
+    // One block for what the script handed over. The setter owns it: the library drops a killed
+    // tween's callbacks before its setter, so the getter and completion may point into it.
+    struct Script {
+        Fn update, complete;
+        Val self, ob1, ob2, ob3, ob4;
+        float now;  // the value the script last saw: where a changed end value runs on from
+    };
+    auto owned = std::make_shared<Script>(Script{OnUpdate, OnComplete, self, ob1, ob2, ob3, ob4, start});
+    Script* script = owned.get();
+    Tween t = Tween::To(std::function<float()>([script] { return script->now; }), std::function<void(float)>([owned](float v) {
+                            Script& c = *owned;
+                            c.now = v;
+                            CallUpdate("TweenFloat", c.update, c.self, v, c.ob1, c.ob2, c.ob3, c.ob4);
                         }),
                         end, duration);
     t.From(start);
     Apply(t, ease, updateType);
-    OnDone(t, OnComplete, self, ob1, ob2, ob3, ob4);
+    if (OnComplete.Type() == LUA_TFUNCTION)
+        t.OnComplete([script] { script->complete.Invoke<void>(script->self, script->ob1, script->ob2, script->ob3, script->ob4); });
     return t;
 }
 
 Engine::Tween TweenUtils::TweenInt(int start, int end, float duration, const Fn& OnUpdate, const Fn& OnComplete, const Val& self,
                                    int ease, int updateType) {
     RequireUpdate("TweenInt", OnUpdate);
-    auto now = std::make_shared<int>(start);
-    Tween t = Tween::To(std::function<int()>([now] { return *now; }), std::function<void(int)>([=](int v) {
-                            *now = v;
-                            CallUpdate("TweenInt", OnUpdate, self, v);
+    struct Script {  // as in TweenFloat
+        Fn update, complete;
+        Val self;
+        int now;
+    };
+    auto owned = std::make_shared<Script>(Script{OnUpdate, OnComplete, self, start});
+    Script* script = owned.get();
+    Tween t = Tween::To(std::function<int()>([script] { return script->now; }), std::function<void(int)>([owned](int v) {
+                            owned->now = v;
+                            CallUpdate("TweenInt", owned->update, owned->self, v);
                         }),
                         end, duration);
     t.From(start);
     Apply(t, ease, updateType);
-    OnDone(t, OnComplete, self);
+    if (OnComplete.Type() == LUA_TFUNCTION) t.OnComplete([script] { script->complete.Invoke<void>(script->self); });
     return t;
 }
 
