@@ -5,4 +5,6 @@ namespace Game::UISystem {
 void RegisterLuaClasses();
 // Part of RegisterLuaClasses: CS.Game.UISystem.TweenUtils.
 void BindTweenUtils();
+// Part of RegisterLuaClasses: text effects, layout aids and localization.
+void BindTextEffects();
 }

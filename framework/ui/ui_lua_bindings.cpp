@@ -195,6 +195,7 @@ void RegisterLuaClasses() {
         Lua::BindCamera();  // the UI camera; views take screenshots
         Lua::BindTween();   // the tweens TweenUtils returns
         BindTweenUtils();
+        BindTextEffects();  // after TweenUtils, which binds the text element
         return true;
     }();
     (void)done;
