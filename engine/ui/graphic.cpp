@@ -1,8 +1,14 @@
 #include "engine/ui/graphic.h"
 
+#include <algorithm>
+
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/stencil_material.h"
 #include "engine/ui/rect_transform.h"
 
 namespace Engine {
@@ -11,7 +17,8 @@ VELMORA_DEFINE_TYPE(Graphic, "Engine.UI.Graphic") {
     type.Property("color", ValueKind::Color, [](const Graphic& g) { return g.color; },
                   [](Graphic& g, const Value& v) { g.SetColor(v.As<Color>()); })
         .Field("material", &Graphic::material)
-        .Field("raycastTarget", &Graphic::raycastTarget);
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("maskable", &Graphic::maskable);
 }
 
 Material* Graphic::DefaultGraphicMaterial() {
@@ -41,9 +48,20 @@ void Graphic::SetMaterial(Material* m) {
     SetMaterialDirty();
 }
 
-Material* Graphic::MaterialForRendering() {
-    if (m_materialDirty || !m_modified) {
+Material* Graphic::MaterialForRendering() { return MaterialForRendering(MaskUtilities::GetStencilDepth(*GetTransform())); }
+
+Material* Graphic::MaterialForRendering(int stencilDepth) {
+    if (!maskable) stencilDepth = 0;
+    if (m_materialDirty || !m_modified || stencilDepth != m_stencilDepth) {
         Material* m = GetMaterial();
+        m_maskVariant.reset();
+        if (stencilDepth > 0) {
+            // Draw only where every mask above has set its bit; write nothing.
+            const auto bits = static_cast<uint8_t>((1 << std::min(stencilDepth, 8)) - 1);
+            m_maskVariant = StencilMaterial::Add(m, bits, StencilOp::Keep, CompareFunction::Equal, kColorWriteAll, bits, 0);
+            m = m_maskVariant.get();
+        }
+        m_stencilDepth = stencilDepth;
         for (const auto& c : GetSceneObject()->Components())
             if (auto* modifier = dynamic_cast<IMaterialModifier*>(c.get()))
                 if (auto* b = dynamic_cast<Behaviour*>(c.get()); !b || b->IsActiveAndEnabled()) m = modifier->GetModifiedMaterial(m);
@@ -87,6 +105,28 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
     const UIVertex quad[4] = {UIVertex::Simple({r.x, r.y + r.height, 0}, c, {0, 1}), UIVertex::Simple({r.x + r.width, r.y + r.height, 0}, c, {1, 1}),
                               UIVertex::Simple({r.x + r.width, r.y, 0}, c, {1, 0}), UIVertex::Simple({r.x, r.y, 0}, c, {0, 0})};
     vh.AddUIVertexQuad(quad);
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+Color Graphic::CurrentTint() const {
+    if (m_tintDuration <= 0) return m_tintTo;
+    const double now = m_tintUnscaled ? Time::UnscaledTime() : Time::GameTime();
+    const float t = Mathf::Clamp01(static_cast<float>((now - m_tintStart) / m_tintDuration));
+    return {Mathf::LerpUnclamped(m_tintFrom.r, m_tintTo.r, t), Mathf::LerpUnclamped(m_tintFrom.g, m_tintTo.g, t),
+            Mathf::LerpUnclamped(m_tintFrom.b, m_tintTo.b, t), Mathf::LerpUnclamped(m_tintFrom.a, m_tintTo.a, t)};
+}
+
+void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha) {
+    const Color now = CurrentTint();
+    if (!useAlpha) target.a = now.a;
+    m_tintFrom = now;
+    m_tintTo = target;
+    m_tintUnscaled = ignoreTimeScale;
+    m_tintStart = ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime();
+    m_tintDuration = duration > 0 ? duration : 0;
 }
 
 }  // namespace Engine

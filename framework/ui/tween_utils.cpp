@@ -20,7 +20,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/rect_utility.h"
 #include "engine/ui/text.h"
 #include "framework/core/scene_object_pool.h"
 
@@ -530,7 +530,9 @@ Vector2 TweenUtils::Parabola(Vector2 start, Vector2 end, float height, float t) 
 }
 
 Vector2 TweenUtils::WorldToScreenPoint(const Engine::Camera* camera, Vector3 worldPoint) {
-    return Engine::RectTransformUtility::WorldToScreenPoint(camera, worldPoint);
+    if (!camera) return {worldPoint.x, worldPoint.y};  // overlay space: world units are pixels
+    const Vector3 s = camera->WorldToScreenPoint(worldPoint);
+    return {s.x, s.y};
 }
 
 Vector2 TweenUtils::ScreenPointToLocalPoint(const Engine::RectTransform& rect, Vector2 screenPoint, const Engine::Camera* camera) {
@@ -551,9 +553,9 @@ Vector2 TweenUtils::WorldToViewportPoint(const Engine::Camera* camera, Vector3 w
 }
 
 Vector3 TweenUtils::ScreenPointToWorldPoint(const Engine::RectTransform& rect, Vector2 screenPoint, const Engine::Camera* camera) {
-    Vector3 world;
-    return Engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(rect, screenPoint, camera, world) ? world
-                                                                                                              : Vector3::Zero();
+    Vector2 local;
+    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return Vector3::Zero();
+    return rect.GetTransform()->TransformPoint({local.x, local.y, 0});
 }
 
 }  // namespace Game::UISystem

@@ -7,4 +7,6 @@ void RegisterLuaClasses();
 void BindTweenUtils();
 // Part of RegisterLuaClasses: text effects, layout aids and localization.
 void BindTextEffects();
+// The pointer components (part of RegisterLuaClasses).
+void BindPointerClasses();
 }

@@ -193,6 +193,7 @@ void RegisterLuaClasses() {
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindCamera();  // the UI camera; views take screenshots
+        BindPointerClasses();
         Lua::BindTween();   // the tweens TweenUtils returns
         BindTweenUtils();
         BindTextEffects();  // after TweenUtils, which binds the text element

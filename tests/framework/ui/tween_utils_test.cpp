@@ -219,17 +219,23 @@ TEST_F(TweenUtilsTest, GeometryHelpers) {
     const Vector2 vp = Game::UISystem::TweenUtils::WorldToViewportPoint(nullptr, {640 + 128.1f, 360 - 72, 0});
     EXPECT_NEAR(vp.x, 128.1 / 1281, 1e-5);
     EXPECT_NEAR(vp.y, -0.1, 1e-5);
-    Engine::Transform* panel = Obj("panel");
+    Engine::Transform* canvas = Obj("canvas");
+    canvas->GetSceneObject()->AddComponent<Engine::Canvas>();
+    Engine::Transform* panel = Obj("panel", canvas);
     auto* rect = panel->GetSceneObject()->AddComponent<Engine::RectTransform>();
     panel->SetPosition({100, 50, 0});
     panel->SetLocalScale({2, 2, 1});
+    // An overlay canvas is drawn with its origin at the screen's centre.
     const Vector2 local = Game::UISystem::TweenUtils::ScreenPointToLocalPoint(*rect, {120, 40}, nullptr);
-    EXPECT_NEAR(local.x, 10, 1e-4);
-    EXPECT_NEAR(local.y, -5, 1e-4);
+    EXPECT_NEAR(local.x, (120 - 640.5 - 100) / 2, 1e-3);
+    EXPECT_NEAR(local.y, (40 - 360 - 50) / 2, 1e-3);
     const Vector3 world = Game::UISystem::TweenUtils::ScreenPointToWorldPoint(*rect, {120, 40}, nullptr);
-    EXPECT_NEAR(world.x, 120, 1e-4);
-    panel->SetLocalRotation(Engine::Quaternion::Euler(0, 90, 0));  // edge on: no point
-    EXPECT_EQ(Game::UISystem::TweenUtils::ScreenPointToLocalPoint(*rect, {120, 40}, nullptr), Vector2::Zero());
+    EXPECT_NEAR(world.x, 120 - 640.5, 1e-3);
+    EXPECT_NEAR(world.y, 40 - 360, 1e-3);
+    // Outside any canvas there is no answer.
+    auto* loose = Obj("loose")->GetSceneObject()->AddComponent<Engine::RectTransform>();
+    EXPECT_EQ(Game::UISystem::TweenUtils::ScreenPointToLocalPoint(*loose, {120, 40}, nullptr), Vector2::Zero());
+    EXPECT_EQ(Game::UISystem::TweenUtils::ScreenPointToWorldPoint(*loose, {120, 40}, nullptr), Vector3::Zero());
     Engine::Screen::width = 1280;
 }
 
