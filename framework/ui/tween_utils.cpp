@@ -19,6 +19,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_utility.h"
 #include "engine/ui/text.h"
@@ -352,10 +353,7 @@ Engine::Sequence TweenUtils::TweenRollText(Engine::Text& text, float delay, floa
     Engine::Text* copy = copyTransform ? copyTransform->GetSceneObject()->GetComponent<Engine::Text>() : nullptr;
     if (copy) Engine::Tweens::Kill(Engine::TweenFilter::Target(static_cast<Engine::Object*>(copy)));
     // The copy scrolls inside the element's rectangle.
-    const Engine::TypeInfo* rectMask = Engine::TypeRegistry::Find("RectMask2D");
-    const Engine::TypeInfo* stencilMask = Engine::TypeRegistry::Find("Mask");
-    const bool masked = (rectMask && owner->GetComponent(*rectMask)) || (stencilMask && owner->GetComponent(*stencilMask));
-    if (!masked && rectMask) owner->AddComponent(*rectMask);
+    if (!owner->GetComponent<Engine::RectMask2D>() && !owner->GetComponent<Engine::Mask>()) owner->AddComponent<Engine::RectMask2D>();
 
     Engine::RectTransform* rect = owner->GetComponent<Engine::RectTransform>();
     const float width = rect ? rect->Size().x : 0.0f;

@@ -12,6 +12,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/core/scene_object_pool.h"
@@ -294,6 +295,7 @@ TEST_F(Marquee, RestartLoopScrollsOneTextWidthAndLoopsWithoutAJump) {
     EXPECT_FALSE(text->Enabled());
     EXPECT_EQ(copy->GetText(), s + "     " + s);
     EXPECT_FLOAT_EQ(copy->GetSceneObject()->GetComponent<Tint>()->amount, 0.75f);  // the mesh effect came along
+    EXPECT_NE(text->GetSceneObject()->GetComponent<Engine::RectMask2D>(), nullptr);  // the copy scrolls clipped
     const float g = Measure(s + "     ");
     const float scroll = static_cast<float>(s.size()) * 0.5f;  // one word time per character
     const int delayFrames = 60, scrollFrames = static_cast<int>(std::lround(scroll / kStep));
