@@ -5,10 +5,12 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/content_fitters.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/raycaster.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -34,6 +36,12 @@ void RegisterUITypes() {
     (void)ScrollRect::StaticType();
     (void)Mask::StaticType();
     (void)RectMask2D::StaticType();
+    (void)LayoutElement::StaticType();
+    (void)HorizontalLayoutGroup::StaticType();
+    (void)VerticalLayoutGroup::StaticType();
+    (void)GridLayoutGroup::StaticType();
+    (void)ContentSizeFitter::StaticType();
+    (void)AspectRatioFitter::StaticType();
 }
 
 }  // namespace Engine

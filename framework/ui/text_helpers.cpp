@@ -6,6 +6,9 @@
 #include "engine/core/type_registry.h"
 #include "engine/text/text_layout.h"
 #include "engine/text/utf8.h"
+#include "engine/ui/content_fitters.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
@@ -18,32 +21,6 @@ VELMORA_DEFINE_TYPE(NoBreakingSpaceText, "Game.UISystem.NoBreakingSpaceText") {
     type.Field("text", &NoBreakingSpaceText::text);
 }
 
-namespace {
-
-// A component of a toolkit type known by name, and one of its registered fields (layout
-// groups and fitters are described in the type registry like every component).
-Engine::Component* Find(Engine::SceneObject& object, const char* typeName) {
-    const Engine::TypeInfo* type = Engine::TypeRegistry::Find(typeName);
-    return type ? object.GetComponent(*type) : nullptr;
-}
-
-Engine::Component* LayoutGroup(Engine::SceneObject& object) {
-    for (const char* name : {"HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup", "LayoutGroup"})
-        if (Engine::Component* c = Find(object, name)) return c;
-    return nullptr;
-}
-
-void SetField(Engine::Component& c, const char* field, const Engine::Value& v) {
-    if (const Engine::FieldInfo* f = c.GetType().FindField(field)) f->set(c, v);
-}
-
-int64_t IntField(const Engine::Component& c, const char* field) {
-    const Engine::FieldInfo* f = c.GetType().FindField(field);
-    return f ? f->get(c).AsInteger() : 0;
-}
-
-}  // namespace
-
 void AutoWrapEx::LateUpdate() {
     if (text && text->IsLayoutDirty()) Apply();
 }
@@ -54,14 +31,14 @@ void AutoWrapEx::Apply() {
     const std::string key = t->GetText() + '\n' + std::to_string(t->fontSize) + '\n' + std::to_string(MaxWidth);
     if (key == m_applied) return;
     m_applied = key;
-    Engine::Component* group = LayoutGroup(*GetSceneObject());
-    if (t->PreferredWidth() >= MaxWidth) {
-        if (group) SetField(*group, "childControlWidth", Engine::Value(false));
-        if (auto* rect = t->GetSceneObject()->GetComponent<Engine::RectTransform>())
-            rect->SetSize({MaxWidth, rect->Size().y});
-    } else if (group) {
-        SetField(*group, "childControlWidth", Engine::Value(true));
+    auto* group = GetSceneObject()->GetComponent<Engine::HorizontalOrVerticalLayoutGroup>();
+    const bool wrap = t->PreferredWidth() >= MaxWidth;
+    if (group && group->childControlWidth == wrap) {
+        group->childControlWidth = !wrap;
+        group->SetDirty();
     }
+    if (wrap)
+        if (auto* rect = t->GetSceneObject()->GetComponent<Engine::RectTransform>()) rect->SetSize({MaxWidth, rect->Size().y});
 }
 
 void NoBreakingSpaceText::LateUpdate() {
@@ -96,12 +73,13 @@ int TextHelper::CalculateLengthOfText(const std::string& message, Engine::Text& 
 
 Engine::Vector2 TextHelper::CalculateWidthAndHeightOfText(const std::string& message, Engine::Text& tex) {
     tex.SetText(message);
+    if (Engine::RectTransform* rect = tex.GetRectTransform()) Engine::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
     const Engine::Vector2 preferred{tex.PreferredWidth(), tex.PreferredHeight()};
-    Engine::Component* fitter = Find(*tex.GetSceneObject(), "ContentSizeFitter");
+    const auto* fitter = tex.GetSceneObject()->GetComponent<Engine::ContentSizeFitter>();
     if (!fitter) return preferred;
-    constexpr int64_t kMinSize = 1;  // the fitter's FitMode.MinSize; a text's minimum size is 0
-    return {IntField(*fitter, "horizontalFit") == kMinSize ? 0.0f : preferred.x,
-            IntField(*fitter, "verticalFit") == kMinSize ? 0.0f : preferred.y};
+    using Fit = Engine::ContentSizeFitter::FitMode;
+    return {fitter->horizontalFit == Fit::MinSize ? Engine::LayoutUtility::GetMinWidth(*tex.GetRectTransform()) : preferred.x,
+            fitter->verticalFit == Fit::MinSize ? Engine::LayoutUtility::GetMinHeight(*tex.GetRectTransform()) : preferred.y};
 }
 
 }  // namespace Game::UISystem

@@ -10,6 +10,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/lua/lua.h"
+#include "engine/ui/content_fitters.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/base/string_extention.h"
@@ -165,6 +167,43 @@ TEST_F(TextEffects, NoBreakingSpacesReplaceEverySpace) {
     text->SetText("a b");  // later changes too
     Engine::Runtime::Step();
     EXPECT_EQ(text->GetText(), "a\u00A0b");
+}
+
+TEST_F(TextEffects, AutoWrapHandsTheWidthOverPastTheMaximum) {
+    auto* row = Engine::SceneObject::Create("row");
+    row->AddComponent<Engine::RectTransform>()->SetSizeDelta({600, 40});
+    auto* group = row->AddComponent<Engine::HorizontalLayoutGroup>();
+    Engine::Text* text = NewText("label", "short");
+    text->GetTransform()->SetParent(row->GetTransform(), false);
+    auto* wrap = row->AddComponent<Game::UISystem::AutoWrapEx>();
+    wrap->MaxWidth = 120;
+    wrap->text = text;
+    Engine::Runtime::Step();
+    EXPECT_TRUE(group->childControlWidth);
+    text->SetText("a sentence much longer than one hundred and twenty units");
+    Engine::Runtime::Step();
+    EXPECT_FALSE(group->childControlWidth);
+    EXPECT_FLOAT_EQ(text->GetRectTransform()->Size().x, 120);
+    text->SetText("tiny");
+    Engine::Runtime::Step();
+    EXPECT_TRUE(group->childControlWidth);
+}
+
+TEST_F(TextEffects, TextMeasures) {
+    Engine::Text* text = NewText("measure", "");
+    const int a = Game::UISystem::TextHelper::CalculateLengthOfText("A", *text);
+    const int w = Game::UISystem::TextHelper::CalculateLengthOfText("W", *text);
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(Game::UISystem::TextHelper::CalculateLengthOfText("AWA", *text), 2 * a + w);  // advances, no kerning
+    const Engine::Vector2 plain = Game::UISystem::TextHelper::CalculateWidthAndHeightOfText("Hello", *text);
+    EXPECT_EQ(text->GetText(), "Hello");
+    EXPECT_FLOAT_EQ(plain.x, text->PreferredWidth());
+    auto* fitter = text->GetSceneObject()->AddComponent<Engine::ContentSizeFitter>();
+    fitter->horizontalFit = Engine::ContentSizeFitter::FitMode::MinSize;
+    fitter->verticalFit = Engine::ContentSizeFitter::FitMode::PreferredSize;
+    const Engine::Vector2 fitted = Game::UISystem::TextHelper::CalculateWidthAndHeightOfText("Hello", *text);
+    EXPECT_FLOAT_EQ(fitted.x, 0);  // a text's minimum width
+    EXPECT_FLOAT_EQ(fitted.y, plain.y);
 }
 
 // The reveal: the mesh as the canvas would build it each frame.
