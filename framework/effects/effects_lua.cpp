@@ -14,6 +14,7 @@ namespace Lua = Engine::Lua;
 void RegisterLuaClasses() {
     static const bool done = [] {
         Lua::BindEngineCore();
+        (void)CircleWipe::StaticType();
         (void)Engine::UIBlur::StaticType();
         (void)UIBlurFade::StaticType();
         (void)ParallaxBackground::StaticType();

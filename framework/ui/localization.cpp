@@ -62,7 +62,8 @@ std::string LocalizationKey::Resolve() const {
 
 void LocalizationText::SetLocalizationTextKey(const std::string& key) {
     m_key.m_LocalizationTextKey = key;
-    RefreshLocalizationText();
+    // A template's or clone's key is only stored: the text follows when the element is enabled.
+    if (GetSceneObject() && IsActiveAndEnabled()) RefreshLocalizationText();
 }
 
 void LocalizationText::RefreshLocalizationText() {
@@ -77,11 +78,11 @@ void LocalizationText::OnEnable() {
 
 void LocalizationTextExtension::SetLocalizationTextKey(const std::string& key) {
     m_key.m_LocalizationTextKey = key;
-    RefreshLocalizationText();
+    if (GetSceneObject() && IsActiveAndEnabled()) RefreshLocalizationText();
 }
 
 void LocalizationTextExtension::RefreshLocalizationText() {
-    auto* text = GetSceneObject()->GetComponent<Engine::Text>();
+    auto* text = GetSceneObject() ? GetSceneObject()->GetComponent<Engine::Text>() : nullptr;
     if (!text) return;
     text->SetText(m_key.Resolve());
     text->SetAllDirty();

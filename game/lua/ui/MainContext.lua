@@ -2,6 +2,7 @@
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
+local MainEffects = require("MainEffects")
 
 local main = UI.LuaUIContext("Main")
 local context = {}
@@ -33,6 +34,9 @@ end
 function view.Open(self)
     Log("UI: MainView open")
     view.panel = self:LoadSceneObject("MainPanel", "ui/main", self.mViewRootNode)
+    MainEffects.Wipe()
+    MainEffects.Marquee(view.panel)
+    MainEffects.Reward(view.panel, 10)
     self:LoadSpriteAsync("coin", "ui/common", function(v, param, sprite)
         Log("UI: MainView got sprite " .. sprite.Name .. " for " .. param)
         UI.UIManager.Instance:ShowTinyLoading()

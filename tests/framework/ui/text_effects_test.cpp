@@ -147,6 +147,18 @@ TEST_F(TextEffects, LocalizedTextsFollowTheirKey) {
     ext->SetLocalizationTextKey("LC_ITEM_gone");
     EXPECT_EQ(plain->GetText(), "LC_ITEM_gone");
 
+    // A copy (as a template instance is made) takes the key and shows it once enabled.
+    ext->SetLocalizationTextKey("LC_ITEM_sword_01");
+    Engine::SceneObject* copy = Engine::SceneObject::Instantiate(*plain->GetSceneObject());
+    EXPECT_EQ(copy->GetComponent<LocalizationTextExtension>()->LocalizationTextKey(), "LC_ITEM_sword_01");
+    EXPECT_EQ(copy->GetComponent<Engine::Text>()->GetText(), "剑");
+    // Set while disabled: shown when enabled again.
+    ext->SetEnabled(false);
+    ext->SetLocalizationTextKey("LC_ITEM_ui/title");
+    EXPECT_EQ(plain->GetText(), "剑");
+    ext->SetEnabled(true);
+    EXPECT_EQ(plain->GetText(), "标题");
+
     // From a script.
     Game::UISystem::RegisterLuaClasses();
     Engine::LuaEnv env;
