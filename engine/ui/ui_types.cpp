@@ -12,6 +12,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/mask.h"
+#include "engine/ui/mesh_effects.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/scrollbar.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/toggle.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -42,6 +48,14 @@ void RegisterUITypes() {
     (void)GridLayoutGroup::StaticType();
     (void)ContentSizeFitter::StaticType();
     (void)AspectRatioFitter::StaticType();
+    (void)Shadow::StaticType();
+    (void)Outline::StaticType();
+    (void)Toggle::StaticType();
+    (void)ToggleGroup::StaticType();
+    (void)Slider::StaticType();
+    (void)Scrollbar::StaticType();
+    (void)InputField::StaticType();
+    (void)Dropdown::StaticType();
 }
 
 }  // namespace Engine
