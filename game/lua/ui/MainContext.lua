@@ -3,6 +3,7 @@
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
+local MainEffects = require("MainEffects")
 
 local main = UI.LuaUIContext("Main")
 local context = {}
@@ -61,6 +62,9 @@ function view.Open(self)
             end)
         end, view)
     end
+    MainEffects.Wipe()
+    MainEffects.Marquee(view.panel)
+    MainEffects.Reward(view.panel, 10)
     self:LoadSpriteAsync("coin", "ui/common", function(v, param, sprite)
         Log("UI: MainView got sprite " .. sprite.Name .. " for " .. param)
         UI.UIManager.Instance:ShowTinyLoading()
