@@ -67,9 +67,14 @@ bool RayToLocalPlane(const Ray& ray, const Matrix4x4& localToDraw, Vector2& loca
     const Matrix4x4 toLocal = localToDraw.Inverse();
     const Vector3 o = toLocal.MultiplyPoint3x4(ray.origin);
     const Vector3 d = toLocal.MultiplyVector(ray.direction);
-    if (std::fabs(d.z) < 1e-7f) return false;
+    // Relative to the direction's length: the element's scale scales d, and a plane seen edge-on
+    // (or a collapsed element) has no point to give.
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(std::fabs(d.z) > 1e-6f * length)) return false;
     const float t = -o.z / d.z;
-    local = {o.x + d.x * t, o.y + d.y * t};
+    const Vector2 hit{o.x + d.x * t, o.y + d.y * t};
+    if (!std::isfinite(hit.x) || !std::isfinite(hit.y)) return false;
+    local = hit;
     return true;
 }
 

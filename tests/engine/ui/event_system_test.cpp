@@ -15,6 +15,7 @@
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/raycast_filter.h"
+#include "engine/ui/rect_utility.h"
 #include "tests/framework/base/log_capture.h"
 #include "tests/support/ui_pointer.h"
 
@@ -352,6 +353,36 @@ TEST_F(EventSystemFrames, TwoFingersPressTwoButtonsAtOnce) {
     TestUI::TouchUp({50, 50}, 0);
     Runtime::Step();
     EXPECT_THAT(Take(), ElementsAre("L down", "R down", "R up", "R click1", "L up", "L click1"));
+}
+
+// A world-space element seen edge-on (or collapsed) has no local point under the pointer: the
+// conversion says so instead of handing out huge or non-finite coordinates.
+TEST_F(EventSystemFrames, AnEdgeOnOrCollapsedElementHasNoPointUnderThePointer) {
+    SceneObject* eye = SceneObject::Create("Eye");
+    auto* camera = eye->AddComponent<Camera>();
+    eye->GetTransform()->SetPosition({1, 0, -10});
+    // A world canvas the usual way: many units of its own per world unit.
+    SceneObject* board = SceneObject::Create("Board");
+    board->AddComponent<RectTransform>()->sizeDelta = {400, 400};
+    auto* canvas = board->AddComponent<Canvas>();
+    canvas->SetRenderMode(RenderMode::WorldSpace);
+    canvas->SetWorldCamera(camera);
+    board->GetTransform()->SetPosition({1, 0, 0});
+    board->GetTransform()->SetLocalScale({0.01f, 0.01f, 0.01f});
+    auto* rect = board->GetComponent<RectTransform>();
+    Vector2 local;
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {400, 300}, camera, local));
+    EXPECT_NEAR(local.x, 0, 1e-2);
+    EXPECT_NEAR(local.y, 0, 1e-2);
+    // Turned edge-on to the view ray (the view ray runs along its plane, off by rounding only).
+    board->GetTransform()->SetPosition({0, 0, 0});
+    board->GetTransform()->SetRotation(Quaternion::Euler(0, 90, 0));
+    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {400, 300}, camera, local));
+    // Collapsed to no width.
+    board->GetTransform()->SetRotation(Quaternion::Euler(0, 0, 0));
+    board->GetTransform()->SetLocalScale({0, 0.01f, 0.01f});
+    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {410, 300}, camera, local));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*rect, {410, 300}, camera));
 }
 
 }  // namespace
