@@ -21,11 +21,12 @@ namespace Engine::PhysicsDetail {
 
 struct ColliderSlot {
     Collider* collider = nullptr;
-    btBroadphaseProxy* proxy = nullptr;
+    btBroadphaseProxy* proxy = nullptr;  // none until the first sync after it was added
     WorldShape shape;
-    Matrix4x4 placement;    // the transform the shape was built from
-    std::size_t index = 0;  // in the world's slot list
-    bool dirty = true;
+    Matrix4x4 placement;         // the transform the shape was built from
+    std::size_t index = 0;       // in the world's slot list
+    std::size_t dirtyIndex = 0;  // in the dirty list, while dirty
+    bool dirty = false;
 };
 
 class PhysicsWorld {
@@ -48,6 +49,7 @@ public:
 
 private:
     PhysicsWorld();
+    void MarkDirty(ColliderSlot& slot);
     void Rebuild(ColliderSlot& slot);
     struct Tree;
     std::unique_ptr<Tree> m_tree;
