@@ -122,7 +122,6 @@ void PhysicsWorld::Rebuild(ColliderSlot& slot) {
     } else {
         slot.placement = slot.collider->GetTransform()->LocalToWorldMatrix();
         slot.proxy = m_tree->broadphase.createProxy(min, max, 0, &slot, 1, -1, nullptr);
-        ++m_insertsSinceOptimize;
     }
     slot.dirty = false;
 }
@@ -141,11 +140,6 @@ void PhysicsWorld::Sync() {
     }
     for (ColliderSlot* slot : m_dirty) Rebuild(*slot);
     m_dirty.clear();
-    // Many insertions leave the tree unbalanced; rebuild it top-down once they settle.
-    if (m_insertsSinceOptimize > 64 && m_insertsSinceOptimize * 4 > m_slots.size()) {
-        m_tree->broadphase.optimize();
-        m_insertsSinceOptimize = 0;
-    }
 }
 
 void PhysicsWorld::RayCandidates(const Vector3& from, const Vector3& direction, float length,

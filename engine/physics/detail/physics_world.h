@@ -56,7 +56,6 @@ private:
     std::vector<std::unique_ptr<ColliderSlot>> m_slots;
     std::vector<ColliderSlot*> m_dirty;
     uint64_t m_seenTransformChanges = 0;
-    std::size_t m_insertsSinceOptimize = 0;
 };
 
 }  // namespace Engine::PhysicsDetail
