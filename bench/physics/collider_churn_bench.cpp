@@ -97,10 +97,12 @@ int main(int argc, char** argv) {
         const double small = Median(g_perCollider[p][2000]), large = Median(g_perCollider[p][16000]);
         if (small <= 0 || large <= 0) continue;
         const double alone2k = Median(g_perObject[p][2000]), alone16k = Median(g_perObject[p][16000]);
-        std::printf("%s: %.2f us per object for 2,000, %.2f us for 16,000 (CPU, medians of 7): %.2fx (goal <= 3x); "
-                    "objects without colliders %.2f us and %.2f us (%.2fx)\n",
-                    kPhaseNames[p], small * 1e6, large * 1e6, large / small, alone2k * 1e6, alone16k * 1e6,
-                    alone2k > 0 ? alone16k / alone2k : 0.0);
+        std::printf("%s: %.2f us per object for 2,000, %.2f us for 16,000 (CPU, medians of 7): %.2fx (goal <= 3x)", kPhaseNames[p],
+                    small * 1e6, large * 1e6, large / small);
+        // Objects without colliders have nothing to sync.
+        if (alone2k * 1e6 >= 0.01)
+            std::printf("; objects without colliders %.2f us and %.2f us (%.2fx)", alone2k * 1e6, alone16k * 1e6, alone16k / alone2k);
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;
