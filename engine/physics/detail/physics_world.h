@@ -1,7 +1,7 @@
 #pragma once
 // The colliders in the world, in Bullet's dynamic AABB tree (its broad phase). Queries first bring
-// the tree up to date with every transform and shape change made since the last query, then ask
-// it for candidates and decide each with the exact tests of shapes.h.
+// the tree up to date with every collider added and every transform and shape change made since
+// the last query, then ask it for candidates and decide each with the exact tests of shapes.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
