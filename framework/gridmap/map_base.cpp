@@ -225,11 +225,11 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
     }
 
     ResetRoot(kFogRoot);
-    for (const FogData& f : m_mapData.fogDatas) BuildFog(f);
+    for (std::size_t i = 0; i < m_mapData.fogDatas.size(); ++i) BuildFog(m_mapData.fogDatas[i], source, i);
     m_loaded = true;
 }
 
-void MapBase::BuildFog(const FogData& data) {
+void MapBase::BuildFog(const FogData& data, const std::string& source, std::size_t slot) {
     if (data.name.empty()) {
         _fogList.emplace_back(nullptr);
         return;
@@ -237,10 +237,18 @@ void MapBase::BuildFog(const FogData& data) {
     Engine::Transform* fogRoot = ResetRoot(kFogRoot);
     Engine::SceneObject* area = Engine::SceneObject::Create(data.name, fogRoot);
     ApplyTransformData(area->GetTransform(), data.transformData, true);
-    for (const ColliderData& c : data.colliderDatas) {
+    // Fog records are written back as they were read: a collider that cannot be built is only
+    // left out of the scene.
+    for (std::size_t k = 0; k < data.colliderDatas.size(); ++k) {
         auto* box = area->AddComponent<Engine::BoxCollider>();
-        box->SetCenter(c.center);
-        box->SetSize(c.size);
+        try {
+            box->SetCenter(data.colliderDatas[k].center);
+            box->SetSize(data.colliderDatas[k].size);
+        } catch (const std::exception& e) {
+            Engine::Debug::LogError(fmt::format("MapBase: map file {0}, fog {1} ({2}): collider {3} left out: {4}", source, slot,
+                                                data.name, k, e.what()));
+            Engine::Object::DestroyImmediate(box);
+        }
     }
     Fog* fog = area->AddComponent<Fog>();
     fog->index = data.index;

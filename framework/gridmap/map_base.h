@@ -96,7 +96,8 @@ private:
     Engine::Transform* ResetRoot(const char* name);
     // Parses the file's text; false (logged, map empty) when it is not a map.
     bool ParseMap(const std::string& fileName, const std::string& text);
-    void BuildFog(const FogData& data);
+    // `source` and `slot` name the record in errors.
+    void BuildFog(const FogData& data, const std::string& source, std::size_t slot);
     ObjectData SaveObject(ObjectBase* obj) const;
 
     std::string m_key;

@@ -70,28 +70,30 @@ PhysicsWorld& PhysicsWorld::Instance() {
 PhysicsWorld::PhysicsWorld() : m_tree(std::make_unique<Tree>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+// A collider enters the tree at the next sync, not here: objects are made where their template
+// stands and moved into place afterwards, and thousands of proxies inserted at one spot degrade
+// the tree into a list (every later insert, move and removal walks it).
 void PhysicsWorld::Add(Collider& collider) {
     if (collider.m_slot) return;
     auto slot = std::make_unique<ColliderSlot>();
     slot->collider = &collider;
     slot->index = m_slots.size();
-    collider.BuildShape(slot->shape);
-    slot->placement = collider.GetTransform()->LocalToWorldMatrix();
-    slot->dirty = false;
-    btVector3 min, max;
-    AabbOf(slot->shape, min, max);
-    slot->proxy = m_tree->broadphase.createProxy(min, max, 0, slot.get(), 1, -1, nullptr);
     collider.m_slot = slot.get();
+    MarkDirty(*slot);
     m_slots.push_back(std::move(slot));
-    ++m_insertsSinceOptimize;
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
     ColliderSlot* slot = collider.m_slot;
     if (!slot) return;
     collider.m_slot = nullptr;
-    m_tree->broadphase.destroyProxy(slot->proxy, nullptr);
-    std::erase(m_dirty, slot);
+    if (slot->proxy) m_tree->broadphase.destroyProxy(slot->proxy, nullptr);
+    if (slot->dirty) {
+        const std::size_t at = slot->dirtyIndex;
+        m_dirty[at] = m_dirty.back();
+        m_dirty[at]->dirtyIndex = at;
+        m_dirty.pop_back();
+    }
     const std::size_t index = slot->index;
     if (index + 1 != m_slots.size()) {
         std::swap(m_slots[index], m_slots.back());
@@ -101,17 +103,26 @@ void PhysicsWorld::Remove(Collider& collider) {
 }
 
 void PhysicsWorld::ShapeChanged(Collider& collider) {
-    ColliderSlot* slot = collider.m_slot;
-    if (!slot || slot->dirty) return;
-    slot->dirty = true;
-    m_dirty.push_back(slot);
+    if (ColliderSlot* slot = collider.m_slot) MarkDirty(*slot);
+}
+
+void PhysicsWorld::MarkDirty(ColliderSlot& slot) {
+    if (slot.dirty) return;
+    slot.dirty = true;
+    slot.dirtyIndex = m_dirty.size();
+    m_dirty.push_back(&slot);
 }
 
 void PhysicsWorld::Rebuild(ColliderSlot& slot) {
     slot.collider->BuildShape(slot.shape);
     btVector3 min, max;
     AabbOf(slot.shape, min, max);
-    m_tree->broadphase.setAabb(slot.proxy, min, max, nullptr);
+    if (slot.proxy) {
+        m_tree->broadphase.setAabb(slot.proxy, min, max, nullptr);
+    } else {
+        slot.placement = slot.collider->GetTransform()->LocalToWorldMatrix();
+        slot.proxy = m_tree->broadphase.createProxy(min, max, 0, &slot, 1, -1, nullptr);
+    }
     slot.dirty = false;
 }
 
@@ -124,19 +135,11 @@ void PhysicsWorld::Sync() {
             const Matrix4x4& now = slot->collider->GetTransform()->LocalToWorldMatrix();
             if (now == slot->placement) continue;
             slot->placement = now;
-            if (!slot->dirty) {
-                slot->dirty = true;
-                m_dirty.push_back(slot.get());
-            }
+            MarkDirty(*slot);
         }
     }
     for (ColliderSlot* slot : m_dirty) Rebuild(*slot);
     m_dirty.clear();
-    // Many insertions leave the tree unbalanced; rebuild it top-down once they settle.
-    if (m_insertsSinceOptimize > 64 && m_insertsSinceOptimize * 4 > m_slots.size()) {
-        m_tree->broadphase.optimize();
-        m_insertsSinceOptimize = 0;
-    }
 }
 
 void PhysicsWorld::RayCandidates(const Vector3& from, const Vector3& direction, float length,

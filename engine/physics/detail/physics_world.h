@@ -1,7 +1,7 @@
 #pragma once
 // The colliders in the world, in Bullet's dynamic AABB tree (its broad phase). Queries first bring
-// the tree up to date with every transform and shape change made since the last query, then ask
-// it for candidates and decide each with the exact tests of shapes.h.
+// the tree up to date with every collider added and every transform and shape change made since
+// the last query, then ask it for candidates and decide each with the exact tests of shapes.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,11 +21,12 @@ namespace Engine::PhysicsDetail {
 
 struct ColliderSlot {
     Collider* collider = nullptr;
-    btBroadphaseProxy* proxy = nullptr;
+    btBroadphaseProxy* proxy = nullptr;  // none until the first sync after it was added
     WorldShape shape;
-    Matrix4x4 placement;    // the transform the shape was built from
-    std::size_t index = 0;  // in the world's slot list
-    bool dirty = true;
+    Matrix4x4 placement;         // the transform the shape was built from
+    std::size_t index = 0;       // in the world's slot list
+    std::size_t dirtyIndex = 0;  // in the dirty list, while dirty
+    bool dirty = false;
 };
 
 class PhysicsWorld {
@@ -48,13 +49,13 @@ public:
 
 private:
     PhysicsWorld();
+    void MarkDirty(ColliderSlot& slot);
     void Rebuild(ColliderSlot& slot);
     struct Tree;
     std::unique_ptr<Tree> m_tree;
     std::vector<std::unique_ptr<ColliderSlot>> m_slots;
     std::vector<ColliderSlot*> m_dirty;
     uint64_t m_seenTransformChanges = 0;
-    std::size_t m_insertsSinceOptimize = 0;
 };
 
 }  // namespace Engine::PhysicsDetail

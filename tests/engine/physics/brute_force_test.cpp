@@ -69,6 +69,26 @@ protected:
     }
     Ray RandomRay() { return Ray(V(-60, 60), V(-1, 1)); }
 
+    // The nearest hit of `rays` random rays through the middle of the scene is the nearest of
+    // `colliders`; returns the hits.
+    int ExpectNearestOfEvery(int rays) {
+        int hits = 0;
+        for (int i = 0; i < rays; ++i) {
+            const Vector3 from = V(-60, 60);
+            const Ray ray(from, V(-15, 15) - from);
+            std::optional<Hit> best;
+            for (Collider* c : colliders)
+                if (auto h = RayAny(*c, ray, 200); h && (!best || h->distance < best->distance)) best = h;
+            RaycastHit hit;
+            const bool found = Physics::Raycast(ray, hit, 200);
+            EXPECT_EQ(found, best.has_value()) << "ray " << i;
+            if (!found || !best) continue;
+            ++hits;
+            EXPECT_NEAR(hit.distance, best->distance, 1e-3f + 3e-5f * best->distance) << "ray " << i;
+        }
+        return hits;
+    }
+
     std::mt19937 rng{20261225};
     std::vector<Collider*> colliders;
 };
@@ -96,6 +116,38 @@ TEST_F(RandomScene, NearestHitIsTheNearestOfEveryCollider) {
         }  // else two colliders the ray enters at the same distance, to rounding
     }
     EXPECT_GT(hits, 600);  // the scene is dense enough to mean something
+}
+
+// Thousands made where a template stands and moved into place before any query, then destroyed,
+// disabled, resized and moved in bulk between queries: the world keeps only what is there.
+TEST_F(RandomScene, CollidersMadeInBulkThenScatteredAndThinnedOut) {
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 3000; ++i) {
+        SceneObject* o = SceneObject::Create("c" + std::to_string(i));
+        auto* box = o->AddComponent<BoxCollider>();
+        box->SetSize({1, 1, 1});
+        o->GetTransform()->SetPosition(V(-25, 25));
+        objects.push_back(o);
+    }
+    // A third goes before the world ever saw it.
+    for (std::size_t i = 0; i < objects.size(); i += 3) Object::DestroyImmediate(objects[i]);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (i % 3 != 0) colliders.push_back(objects[i]->GetComponent<Collider>());
+    EXPECT_GT(ExpectNearestOfEvery(400), 100);
+
+    std::vector<Collider*> kept;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        Collider* c = colliders[i];
+        switch (i % 5) {
+            case 0: Object::DestroyImmediate(c->GetSceneObject()); break;
+            case 1: c->GetSceneObject()->SetActive(false); break;
+            case 2: static_cast<BoxCollider*>(c)->SetSize(V(0.5f, 4)); kept.push_back(c); break;
+            case 3: c->GetTransform()->SetPosition(V(-25, 25)); kept.push_back(c); break;
+            default: kept.push_back(c);
+        }
+    }
+    colliders = kept;
+    EXPECT_GT(ExpectNearestOfEvery(400), 50);
 }
 
 TEST_F(RandomScene, AllHitsAreEveryColliderTheRayEnters) {

@@ -141,6 +141,31 @@ TEST_F(MapTest, BadFilesLeaveTheMapEmptyAndThePlayersCopyUntouched) {
     }
 }
 
+// Well-typed values no map should hold load as far as they can and save back as they were read:
+// a fog collider of negative size (refused by colliders), footprints far off the grid and on top
+// of each other, a layer the template does not have.
+TEST_F(MapTest, OddValuesLoadTheRestAndSaveBackUnchanged) {
+    Json town = Json::parse(Read(FixtureDir() + "/bundles/gridmap/Town.json"));
+    town["fogDatas"][0]["colliderDatas"][0]["size"]["x"] = -3;
+    town["objectDatas"][0]["gridGroupSaveData"]["position"] = {{"x", 100000}, {"y", -100000}, {"z", 0}};
+    town["objectDatas"][1]["gridGroupSaveData"]["position"] = town["objectDatas"][3]["gridGroupSaveData"]["position"];
+    town["objectDatas"][1]["layerIndex"] = 7;
+    std::filesystem::create_directories(SavePath("Town").parent_path());
+    std::ofstream(SavePath("Town")) << town.dump();
+    MapBase* map = MakeMap();
+    ASSERT_TRUE(Load(map, "Town"));
+    ASSERT_TRUE(map->IsLoaded());
+    EXPECT_EQ(map->GetObjects().size(), 3u);
+    EXPECT_GE(ErrorsWith("map file " + SavePath("Town").string() + ", fog 0 (FogA)"), 1) << (errors.empty() ? "" : errors.front());
+    ASSERT_EQ(map->GetFogs().size(), 3u);
+    EXPECT_TRUE(map->GetFogs()[0]);  // the fog stands, without the collider it could not have
+    map->SaveToJson(false);
+    const Json saved = Json::parse(Read(SavePath("Town")));
+    EXPECT_EQ(saved["fogDatas"], town["fogDatas"]);
+    EXPECT_EQ(saved["objectDatas"][0]["gridGroupSaveData"], town["objectDatas"][0]["gridGroupSaveData"]);
+    EXPECT_EQ(saved["objectDatas"][1]["gridGroupSaveData"], town["objectDatas"][1]["gridGroupSaveData"]);
+}
+
 TEST_F(MapTest, RemovedFogSlotsStayEmptyAcrossSaves) {
     MapBase* map = MakeMap();
     ASSERT_TRUE(Load(map, "Town"));

@@ -6,6 +6,10 @@
 #include "framework/gridmap/fog.h"
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/gridmap/object_handler.h"
+#include "framework/lua/lua_loader.h"
+#include "framework/lua/lua_manager.h"
+#include "framework/ui/ui_lua.h"
+#include "framework/ui/ui_manager.h"
 
 namespace GridMapTest {
 namespace {
@@ -82,6 +86,46 @@ TEST_F(MapLuaTest, ScriptsReachObjectsHandlersAndEvents) {
         manager:SaveMap(false)
     )");
     EXPECT_TRUE(std::filesystem::exists(SavePath("Town")));
+}
+
+// A tap on a fog reaches the game's scripts on both routers: an object listening on the map's and
+// a UI context listening on the UI's, each with the fog's text as a Lua string.
+TEST_F(MapLuaTest, FogTapReachesScriptsOnBothRouters) {
+    using GameFramework::LuaRuntimeSystem::LuaManager;
+    const std::filesystem::path scripts = dir / "scripts";
+    std::filesystem::create_directories(scripts);
+    std::ofstream(scripts / "Game.lua.bytes") << "UIConfig = {Contexts = {}}\n";
+    LuaManager::SetScriptSource(std::make_shared<GameFramework::LuaRuntimeSystem::FolderScriptSource>(scripts.string()));
+    Game::UISystem::RegisterLuaClasses();
+    SceneObject::Create("UICamera")->AddComponent<Camera>();
+    LuaManager::Instance()->DoInit();
+    Game::UISystem::UIManager::Instance().Init();
+    LuaEnv& game = *LuaManager::Instance()->GetLuaEnv();
+    game.DoString(R"(
+        heard = {}
+        context = CS.Game.UISystem.LuaUIContext("Town")
+        context:ConnectLua({})
+        context:RegisterEventListenerFunc(50000, function(self, content, sender)
+            assert(self == context)
+            heard[#heard + 1] = "ui " .. type(content) .. " " .. tostring(content)
+        end)
+        for _, o in ipairs(CS.Game.GridMapSystem.GridMapManager.Instance:GetObjects()) do
+            if o.uid == "h1" then
+                o:RegisterEventListenerFunc(50000, {}, function(self, content, sender)
+                    heard[#heard + 1] = "map " .. type(content) .. " " .. tostring(content)
+                end)
+            end
+        end
+    )");
+    Frame();  // the fogs start
+    ObjectHandler* fog = ObjectHandler::Get(map->GetFogs()[0]->GetSceneObject());
+    fog->OnPointerDown(ObjectPointerEvent{{5, 5}});
+    fog->OnPointerUp(ObjectPointerEvent{{5, 5}});
+    Frame();  // the event is sent asynchronously
+    auto heard = game.DoString("table.sort(heard) return table.concat(heard, '|')");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].As<std::string>(), "map string 先解开迷雾|ui string 先解开迷雾");
+    game.DoString("context:UnRegisterEventListenerFunc(50000) context = nil");
 }
 
 TEST_F(MapLuaTest, AnnotationsDescribeTheMapClasses) {
