@@ -13,10 +13,21 @@ VELMORA_DEFINE_TYPE(RectTransform, "Engine.RectTransform") {
         .Field("anchoredPosition", &RectTransform::anchoredPosition);
 }
 
+namespace {
+// The object's layout rectangle, found by registered type (a hot path of layout, drawing and ray
+// casts: no dynamic_cast).
+const RectTransform* RectOf(const SceneObject& o) {
+    const TypeInfo& wanted = RectTransform::StaticType();
+    for (const auto& c : o.Components())
+        if (c->GetType().IsA(wanted)) return static_cast<const RectTransform*>(c.get());
+    return nullptr;
+}
+}  // namespace
+
 Rect RectTransform::ParentRect() const {
     Transform* parent = GetTransform() ? GetTransform()->Parent() : nullptr;
     if (parent)
-        if (auto* r = parent->GetSceneObject()->GetComponent<RectTransform>()) return r->GetRect();
+        if (const RectTransform* r = RectOf(*parent->GetSceneObject())) return r->GetRect();
     return Rect();
 }
 
@@ -25,8 +36,10 @@ Vector2 RectTransform::Size() const {
     return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
 }
 
-Rect RectTransform::GetRect() const {
-    const Vector2 size = Size();
+Rect RectTransform::GetRect() const { return GetRectIn(ParentRect()); }
+
+Rect RectTransform::GetRectIn(const Rect& p) const {
+    const Vector2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
     return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
 }
 
@@ -73,8 +86,9 @@ void RectTransform::ApplyPosition() {
 
 namespace Engine {
 
-void RectTransform::FollowParent() {
-    const Rect p = ParentRect();
+void RectTransform::FollowParent() { FollowParent(ParentRect()); }
+
+void RectTransform::FollowParent(const Rect& p) {
     if (!m_placed || p.x != m_placedIn.x || p.y != m_placedIn.y || p.width != m_placedIn.width || p.height != m_placedIn.height)
         ApplyPosition();
 }

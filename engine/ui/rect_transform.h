@@ -14,6 +14,8 @@ class RectTransform : public Behaviour {
 public:
     // The element's rectangle relative to its pivot, in local units.
     Rect GetRect() const;
+    // The same, given the parent's rectangle (walks that know it skip the lookup).
+    Rect GetRectIn(const Rect& parentRect) const;
     // The size the rectangle has (the anchored area of the parent plus sizeDelta).
     Vector2 Size() const;
     // The parent's rectangle, or a zero rectangle at the origin when the parent has none.
@@ -31,6 +33,7 @@ public:
     // Places the transform again when the parent's rectangle changed since it was last placed
     // (a canvas follows the screen's size); a position set directly stays otherwise.
     void FollowParent();
+    void FollowParent(const Rect& parentRect);
 
     void Awake() override { ApplyPosition(); }
 
