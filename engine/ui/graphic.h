@@ -54,7 +54,8 @@ public:
     Rect GetPixelAdjustedRect() const;
     Canvas* GetCanvas() const;
 
-    void SetLayoutDirty() { m_layoutDirty = true; }
+    // Its sizes changed: the layout that reads them rebuilds.
+    void SetLayoutDirty();
     void SetVerticesDirty() { m_verticesDirty = true; }
     void SetMaterialDirty() { m_materialDirty = true; }
     void SetAllDirty();
