@@ -19,7 +19,10 @@ public:
             if (run.error_occurred) continue;
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
             m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            if (run.run_type == Run::RT_Iteration) m_samples[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+            if (run.run_type == Run::RT_Iteration) {
+                m_samples[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                m_cpuSamples[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            }
         }
     }
     // Adjusted real time per iteration of "BM_Name" or "BM_Name/arg", in the benchmark's unit;
@@ -29,13 +32,9 @@ public:
     // The same for the calling thread's CPU time (stable on a busy machine; leaves out waits).
     double Cpu(const std::string& name) const { return Find(m_cpu, name); }
     // Every repetition's time of that name, sorted; empty when it did not run.
-    std::vector<double> Samples(const std::string& name) const {
-        const auto it = m_samples.find(name);
-        if (it == m_samples.end()) return {};
-        std::vector<double> sorted = it->second;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    }
+    std::vector<double> Samples(const std::string& name) const { return Sorted(m_samples, name); }
+    // The same for CPU time.
+    std::vector<double> CpuSamples(const std::string& name) const { return Sorted(m_cpuSamples, name); }
     static double Median(const std::vector<double>& sorted) {
         if (sorted.empty()) return 0.0;
         const size_t n = sorted.size();
@@ -43,6 +42,13 @@ public:
     }
 
 private:
+    static std::vector<double> Sorted(const std::map<std::string, std::vector<double>>& samples, const std::string& name) {
+        const auto it = samples.find(name);
+        if (it == samples.end()) return {};
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
     // The exact name first, then the first "name/..." (a benchmark's options follow its name).
     static double Find(const std::map<std::string, double>& times, const std::string& name) {
         if (const auto it = times.find(name); it != times.end()) return it->second;
@@ -53,6 +59,7 @@ private:
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_cpu;
     std::map<std::string, std::vector<double>> m_samples;
+    std::map<std::string, std::vector<double>> m_cpuSamples;
 };
 
 }  // namespace VelmoraBench

@@ -20,6 +20,17 @@ const char* EventKindName(EventKind kind) {
 
 namespace {
 
+// "On" + the kind's name: the handler as failure lines name it.
+const char* HandlerName(EventKind kind) {
+    static const char* const names[] = {
+        "OnPointerEnter", "OnPointerExit", "OnPointerDown", "OnPointerUp", "OnPointerClick",
+        "OnInitializePotentialDrag", "OnBeginDrag", "OnDrag", "OnEndDrag", "OnDrop", "OnScroll",
+        "OnSelect", "OnDeselect", "OnUpdateSelected", "OnMove", "OnSubmit", "OnCancel",
+    };
+    const auto i = static_cast<size_t>(kind);
+    return i < std::size(names) ? names[i] : "On?";
+}
+
 bool IsPointerKind(EventKind kind) { return kind <= EventKind::Scroll; }
 
 // Whether the component takes the kind; with data, also delivers it.
@@ -79,11 +90,10 @@ bool Execute(SceneObject* target, BaseEventData& data, EventKind kind) {
     std::vector<Ref<Behaviour>> handlers;
     for (const auto& c : target->Components())
         if (Live(*c) && Offer(*c, kind, nullptr)) handlers.emplace_back(static_cast<Behaviour*>(c.get()));
-    const std::string handler = std::string("On") + EventKindName(kind);
     for (const Ref<Behaviour>& ref : handlers) {
         Behaviour* b = ref.Get();
         if (!b || !b->IsActiveAndEnabled()) continue;
-        detail::Guarded(*b, handler.c_str(), [&] { Offer(*b, kind, &data); });
+        detail::Guarded(*b, HandlerName(kind), [&] { Offer(*b, kind, &data); });
     }
     return !handlers.empty();
 }

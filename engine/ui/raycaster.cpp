@@ -100,29 +100,47 @@ struct Cast {
     std::vector<GraphicHit>* hits;
 };
 
-void Walk(Cast& cast, const SceneObject& object) {
+// `parentRect`: the rectangle of the object's parent (its layout space).
+void Walk(Cast& cast, const SceneObject& object, const Rect& parentRect) {
     if (!object.ActiveInHierarchy()) return;
+    // One pass over the components, each classified by one walk up its registered type chain
+    // (a dynamic_cast each would cost more than the whole hit test).
+    const TypeInfo* rectType = &RectTransform::StaticType();
+    const TypeInfo* canvasType = &Canvas::StaticType();
+    const TypeInfo* casterType = &GraphicRaycaster::StaticType();
+    const TypeInfo* graphicType = &Graphic::StaticType();
+    RectTransform* rect = nullptr;
+    bool nestedCanvas = false, ownCaster = false, anyGraphic = false;
+    for (const auto& c : object.Components())
+        for (const TypeInfo* t = &c->GetType(); t; t = t->base) {
+            if (t == rectType) rect = static_cast<RectTransform*>(c.get());
+            else if (t == canvasType) nestedCanvas = true;
+            else if (t == casterType) ownCaster = ownCaster || static_cast<GraphicRaycaster*>(c.get())->IsActiveAndEnabled();
+            else if (t == graphicType) anyGraphic = true;
+            else continue;
+            break;
+        }
     if (&object != cast.start) {
-        if (auto* rt = object.GetComponent<RectTransform>()) rt->FollowParent();
+        if (rect) rect->FollowParent(parentRect);
         // A nested canvas with a ray caster of its own casts for itself.
-        if (object.GetComponent<Canvas>())
-            if (auto* own = object.GetComponent<GraphicRaycaster>(); own && own->IsActiveAndEnabled()) return;
+        if (nestedCanvas && ownCaster) return;
     }
+    const Rect own = rect ? rect->GetRectIn(parentRect) : Rect();
     const Transform* t = object.GetTransform();
-    for (const auto& c : object.Components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->IsActiveAndEnabled()) continue;
-        const int depth = cast.depth++;
-        if (!g->raycastTarget) continue;
-        const RectTransform* rt = g->GetRectTransform();
-        if (!rt) continue;
-        const Matrix4x4 m = cast.worldToDraw * t->LocalToWorldMatrix();
-        Vector2 local;
-        if (!RectTransformUtility::RayToLocalPlane(cast.ray, m, local) || !rt->GetRect().Contains(local)) continue;
-        if (cast.ignoreReversed && Vector3::Dot(cast.ray.direction, m.MultiplyVector(Vector3::Forward())) <= 0) continue;
-        cast.hits->push_back({g, depth, m.MultiplyPoint3x4({local.x, local.y, 0})});
-    }
-    for (int i = 0; i < t->ChildCount(); ++i) Walk(cast, *t->GetChild(i)->GetSceneObject());
+    if (anyGraphic)
+        for (const auto& c : object.Components()) {
+            if (!c->GetType().IsA(*graphicType)) continue;
+            auto* g = static_cast<Graphic*>(c.get());
+            if (!g->IsActiveAndEnabled()) continue;
+            const int depth = cast.depth++;
+            if (!g->raycastTarget || !rect) continue;
+            const Matrix4x4 m = cast.worldToDraw * t->LocalToWorldMatrix();
+            Vector2 local;
+            if (!RectTransformUtility::RayToLocalPlane(cast.ray, m, local) || !own.Contains(local)) continue;
+            if (cast.ignoreReversed && Vector3::Dot(cast.ray.direction, m.MultiplyVector(Vector3::Forward())) <= 0) continue;
+            cast.hits->push_back({g, depth, m.MultiplyPoint3x4({local.x, local.y, 0})});
+        }
+    for (int i = 0; i < t->ChildCount(); ++i) Walk(cast, *t->GetChild(i)->GetSceneObject(), own);
 }
 
 }  // namespace
@@ -144,7 +162,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     hits.clear();
     Cast cast{GetSceneObject(), {}, RectTransformUtility::ScreenRay(*root, eventData.position, camera), ignoreReversedGraphics, 0, &hits};
     cast.worldToDraw = RectTransformUtility::CanvasDrawMatrix(*root, camera);
-    Walk(cast, *GetSceneObject());
+    const RectTransform* start = GetSceneObject()->GetComponent<RectTransform>();
+    Walk(cast, *GetSceneObject(), start ? start->ParentRect() : Rect());
     if (hits.empty()) return;
     std::stable_sort(hits.begin(), hits.end(), [](const GraphicHit& a, const GraphicHit& b) { return a.depth > b.depth; });
     const int layer = SortingLayer::GetLayerValueFromID(root->sortingLayerID);

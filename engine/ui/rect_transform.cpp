@@ -33,8 +33,10 @@ Rect RectTransform::ParentRect() const {
 
 Vector2 RectTransform::Size() const { return SizeIn(ParentRect()); }
 
-Rect RectTransform::GetRect() const {
-    const Vector2 size = Size();
+Rect RectTransform::GetRect() const { return GetRectIn(ParentRect()); }
+
+Rect RectTransform::GetRectIn(const Rect& p) const {
+    const Vector2 size = SizeIn(p);
     return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
 }
 
@@ -142,8 +144,9 @@ void RectTransform::ApplyPosition(const Rect& p) {
 
 namespace Engine {
 
-void RectTransform::FollowParent() {
-    const Rect p = ParentRect();
+void RectTransform::FollowParent() { FollowParent(ParentRect()); }
+
+void RectTransform::FollowParent(const Rect& p) {
     if (!m_placed || p.x != m_placedIn.x || p.y != m_placedIn.y || p.width != m_placedIn.width || p.height != m_placedIn.height)
         ApplyPosition();
 }

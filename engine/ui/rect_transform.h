@@ -39,6 +39,8 @@ class RectTransform final : public Behaviour {
 public:
     // The element's rectangle relative to its pivot, in local units.
     Rect GetRect() const;
+    // The same, given the parent's rectangle (walks that know it skip the lookup).
+    Rect GetRectIn(const Rect& parentRect) const;
     // The size the rectangle has (the anchored area of the parent plus sizeDelta).
     Vector2 Size() const;
     // The parent's rectangle, or a zero rectangle at the origin when the parent has none.
@@ -61,6 +63,7 @@ public:
     // Places the transform again when the parent's rectangle changed since it was last placed
     // (a canvas follows the screen's size); a position set directly stays otherwise.
     void FollowParent();
+    void FollowParent(const Rect& parentRect);
 
     enum class Edge : int32_t { Left = 0, Right = 1, Top = 2, Bottom = 3 };
     // Anchors the element to one edge of its parent at `inset` from it, `size` across (layout

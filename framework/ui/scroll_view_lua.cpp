@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_events_lua.h"
 #include "framework/ui/scroll_view_extension.h"
 #include "framework/ui/scroll_view_slider.h"
@@ -65,7 +66,7 @@ void BindScrollViewClasses() {
             .Property("displayItemCounts", [](const S& s) { return s.displayItemCounts; })
             .Property("overTopCount", [](const S& s) { return s.overTopCount; });
         Lua::Class<ScrollViewSlider>("Game.UISystem.ScrollViewSlider")
-            .Base<Engine::Behaviour>()
+            .Base<Engine::Selectable>()
             .Property("mValueChangeFlag", [](const ScrollViewSlider& s) { return s.mValueChangeFlag; })
             .Property("mValueChangeScrollViewFlag", [](const ScrollViewSlider& s) { return s.mValueChangeScrollViewFlag; });
         return true;

@@ -8,18 +8,24 @@ namespace Game::UISystem {
 
 VELMORA_DEFINE_TYPE(ScrollViewSlider, "Game.UISystem.ScrollViewSlider") {}
 
-void ScrollViewSlider::SetValueFromList(float v) { value = v; }
-
-void ScrollViewSlider::OnSliderValueChanged(float v) {
-    value = v;
-    if (!mValueChangeFlag) return;
-    if (ScrollViewExtension* list = mScrollRect.Get()) list->SetVerticalNormalizedPosition(1 - v);
+void ScrollViewSlider::Listen() {
+    if (m_listening) return;
+    m_listening = true;
+    onValueChanged.AddListener([this](float v) {
+        if (!mValueChangeFlag) return;
+        if (ScrollViewExtension* list = mScrollRect.Get()) list->SetVerticalNormalizedPosition(1 - v);
+    });
 }
 
 void ScrollViewSlider::OnEnable() {
-    if (mScrollRect) return;
-    if (Engine::Transform* parent = GetTransform()->Parent())
-        if (auto* list = parent->GetSceneObject()->GetComponentInParent<ScrollViewExtension>()) list->LinkSlider(this);
+    Slider::OnEnable();
+    if (!mScrollRect)
+        if (Engine::Transform* parent = GetTransform()->Parent())
+            if (auto* list = parent->GetSceneObject()->GetComponentInParent<ScrollViewExtension>()) list->LinkSlider(this);
+    Listen();
 }
+
+void ScrollViewSlider::OnBeginDrag(Engine::PointerEventData&) { mValueChangeScrollViewFlag = false; }
+void ScrollViewSlider::OnEndDrag(Engine::PointerEventData&) { mValueChangeScrollViewFlag = true; }
 
 }  // namespace Game::UISystem

@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scrollbar_link.h"
 #include "tests/support/ui_pointer.h"
@@ -79,6 +80,17 @@ TEST_F(WidgetsPointer, ButtonsClickOnlyWhenInteractableAndTheirGroupsAllowIt) {
     group->SetBlocksRaycasts(false);
     TestUI::Tap({150, 120});
     EXPECT_EQ(clicks.size(), 2u);
+}
+
+TEST_F(WidgetsPointer, MasksStopClicksOutsideTheirRectangle) {
+    // A 200 x 100 window onto a button twice as wide: only its visible half clicks.
+    SceneObject* window = TestUI::Box("Window", screen.canvasObject, {100, 100, 200, 100}, false);
+    window->AddComponent<RectMask2D>();
+    MakeButton("Wide", window, {0, 0, 400, 100});
+    Runtime::Step();
+    TestUI::Tap({250, 150});
+    TestUI::Tap({350, 150});
+    EXPECT_THAT(clicks, ElementsAre("Wide"));
 }
 
 TEST_F(WidgetsPointer, ColourTintFollowsHoverPressAndDisableWithItsFade) {

@@ -9,6 +9,7 @@
 #include "engine/lua/lua.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/ui/scroll_view_extension.h"
+#include "framework/ui/scroll_view_slider.h"
 #include "framework/ui/ui_lua.h"
 #include "tests/support/ui_pointer.h"
 
@@ -17,6 +18,7 @@ namespace {
 using namespace Engine;
 using Game::UISystem::MoveToPosType;
 using Game::UISystem::ScrollViewExtension;
+using Game::UISystem::ScrollViewSlider;
 using ::testing::ElementsAre;
 
 class ScrollView : public ::testing::Test {
@@ -222,6 +224,33 @@ TEST_F(ScrollView, GridSnappingUsesItemIndicesAndComesToTheNearestRow) {
     Runtime::RunUntil([&] { return v->Velocity() == Vector2{}; }, 600);
     EXPECT_NEAR(v->Offset(), 1000.0f, 0.5f);
     ExpectViewCovered(v, "grid");
+}
+
+TEST_F(ScrollView, TheSliderAndTheListFollowEachOtherButNotWhileTheOtherIsDragged) {
+    ScrollViewExtension* v = Make(100);  // 9450 of largest offset
+    auto* slider = TestUI::Box("Slider", viewObject, {210, 0, 20, 550})->AddComponent<ScrollViewSlider>();
+    ASSERT_EQ(slider->mScrollRect.Get(), v);  // found among its parents
+    ScrollTo(v, 945);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.1f);
+    slider->SetValue(0.5f);
+    EXPECT_FLOAT_EQ(v->Offset(), 4725.0f);
+    Runtime::Step();  // the rows follow in the late update
+    // While the list is dragged the slider does not move it (the list still moves the slider).
+    TestUI::Drag({200, 300}, {200, 360}, 3, 0, false);
+    const float dragged = v->Offset();
+    slider->SetValue(0.9f);
+    EXPECT_FLOAT_EQ(v->Offset(), dragged);
+    TestUI::TouchUp({200, 360});
+    v->StopMovement();
+    Runtime::Step();
+    // While the slider is dragged the list does not move it.
+    PointerEventData data(screen.events);
+    slider->OnBeginDrag(data);
+    ScrollTo(v, 1890);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.9f);
+    slider->OnEndDrag(data);
+    ScrollTo(v, 2835);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.3f);
 }
 
 }  // namespace
