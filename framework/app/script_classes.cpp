@@ -10,6 +10,7 @@
 #include "framework/core/core_lua.h"
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
+#include "framework/input/gestures_lua.h"
 #include "framework/storage/storeable_lua.h"
 #include "framework/ui/ui_lua.h"
 
@@ -29,6 +30,7 @@ void RegisterScriptClasses() {
         Game::Hotfix::RegisterLuaClasses();
         Game::GridMapSystem::RegisterLuaClasses();
         Game::UISystem::RegisterLuaClasses();
+        AnyInput::RegisterLuaClasses();
         return true;
     }();
     (void)done;

@@ -59,7 +59,6 @@ void Gesture::RaiseStateUpdated(GestureState state) {
 void Gesture::Reset() {
     m_State = GestureState::Possible;
     m_TrackedTouches.clear();
-    m_TrackedTouchKeys.clear();
     m_FocusOn = false;
     m_Dinstance = {0, 0};
     m_StartFocus = m_PrevFocus = {kNoFocus, kNoFocus};
@@ -102,13 +101,12 @@ bool Gesture::IsProcessable() const noexcept {
 bool Gesture::TrackTouches(const std::vector<GestureTouch>& touches) {
     bool added = false;
     for (const GestureTouch& t : touches) {
-        if (m_TrackedTouchKeys.contains(t.m_Id)) continue;
+        if (FindTracked(t.m_Id)) continue;
         // Once running, a gesture takes a new touch only beyond its maximum (so that it fails),
         // or as the next press of a multi-tap, when it holds no touch at all: without that, the
         // third press of a triple tap was never tracked and its release failed the gesture.
         const bool track = m_State == GestureState::Possible || TrackedCount() >= m_MaxOfTouchesToTrack || m_TrackedTouches.empty();
         if (!track) continue;
-        m_TrackedTouchKeys[t.m_Id] = m_TrackedTouches.size();
         m_TrackedTouches.push_back(t);
         added = true;
     }
@@ -116,29 +114,26 @@ bool Gesture::TrackTouches(const std::vector<GestureTouch>& touches) {
 }
 
 void Gesture::UnTrackTouches(const std::vector<GestureTouch>& touches) {
-    bool removed = false;
-    for (const GestureTouch& t : touches) {
-        auto it = m_TrackedTouchKeys.find(t.m_Id);
-        if (it == m_TrackedTouchKeys.end()) continue;
-        m_TrackedTouches.erase(m_TrackedTouches.begin() + static_cast<std::ptrdiff_t>(it->second));
-        m_TrackedTouchKeys.erase(it);
-        removed = true;
-    }
-    if (removed)
-        for (std::size_t i = 0; i < m_TrackedTouches.size(); ++i) m_TrackedTouchKeys[m_TrackedTouches[i].m_Id] = i;
+    for (const GestureTouch& t : touches)
+        std::erase_if(m_TrackedTouches, [&](const GestureTouch& tracked) { return tracked.m_Id == t.m_Id; });
+}
+
+GestureTouch* Gesture::FindTracked(int id) noexcept {
+    for (GestureTouch& t : m_TrackedTouches)
+        if (t.m_Id == id) return &t;
+    return nullptr;
 }
 
 bool Gesture::TracksAny(const std::vector<GestureTouch>& touches) const {
     for (const GestureTouch& t : touches)
-        if (m_TrackedTouchKeys.contains(t.m_Id)) return true;
+        for (const GestureTouch& tracked : m_TrackedTouches)
+            if (tracked.m_Id == t.m_Id) return true;
     return false;
 }
 
 void Gesture::ReplaceTracked(const std::vector<GestureTouch>& touches) {
-    for (const GestureTouch& t : touches) {
-        auto it = m_TrackedTouchKeys.find(t.m_Id);
-        if (it != m_TrackedTouchKeys.end()) m_TrackedTouches[it->second] = t;
-    }
+    for (const GestureTouch& t : touches)
+        if (GestureTouch* tracked = FindTracked(t.m_Id)) *tracked = t;
 }
 
 void Gesture::ProcessTouchesBegan(const std::vector<GestureTouch>& touches) {

@@ -4,7 +4,6 @@
 // object shared by its owner and the input system while registered.
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,10 +83,12 @@ protected:
     bool m_FocusOn = false;
     Engine::Vector2 m_StartFocus, m_PrevFocus, m_Focus, m_Delta, m_Dinstance;
     int m_MinOfTouchesToTrack = 1, m_MaxOfTouchesToTrack = 1;
+    // A gesture tracks a few touches: found by id in the list itself, with no map beside it
+    // that would allocate on every press.
     std::vector<GestureTouch> m_TrackedTouches;
-    std::unordered_map<int, std::size_t> m_TrackedTouchKeys;
 
 private:
+    GestureTouch* FindTracked(int id) noexcept;
     bool TracksAny(const std::vector<GestureTouch>& touches) const;
     void ReplaceTracked(const std::vector<GestureTouch>& touches);
     void RaiseStateUpdated(GestureState state);
