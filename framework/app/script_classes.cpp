@@ -8,6 +8,7 @@
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
 #include "framework/core/core_lua.h"
+#include "framework/gridmap/camera_lua.h"
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
 #include "framework/input/gestures_lua.h"
@@ -31,6 +32,7 @@ void RegisterScriptClasses() {
         Game::GridMapSystem::RegisterLuaClasses();
         Game::UISystem::RegisterLuaClasses();
         AnyInput::RegisterLuaClasses();
+        Game::GridMapSystem::RegisterCameraLuaClasses();
         return true;
     }();
     (void)done;
