@@ -87,7 +87,7 @@ void TopDownCamera::OnEnable() {
 }
 
 void TopDownCamera::OnDisable() {
-    if (AnyInput::AnyInputSystem* input = AnyInput::AnyInputSystem::Instance()) {
+    if (AnyInput::AnyInputSystem* input = AnyInput::AnyInputSystem::Existing()) {
         input->RemoveGesture(m_TapGesture);
         input->RemoveGesture(m_PanGesture);
         input->RemoveGesture(m_ScaleGesture);

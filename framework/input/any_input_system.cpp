@@ -60,6 +60,13 @@ AnyInputSystem* FindInLoadedScenes() {
 
 void AnyInputSystem::SetUIRaycast(UIRaycast raycast) { G().raycast = std::move(raycast); }
 
+bool AnyInputSystem::UIRaycastAt(Engine::Vector2 screen, std::vector<Engine::SceneObject*>& hits) {
+    hits.clear();
+    if (!G().raycast) return false;
+    G().raycast(screen, hits);
+    return true;
+}
+
 AnyInputSystem* AnyInputSystem::Instance() {
     auto& g = G();
     std::lock_guard lock(g.lock);
@@ -74,6 +81,11 @@ AnyInputSystem* AnyInputSystem::Instance() {
         }
     }
     return g.singleton.Get();
+}
+
+AnyInputSystem* AnyInputSystem::Existing() {
+    std::lock_guard lock(G().lock);
+    return G().singleton.Get();
 }
 
 void AnyInputSystem::Awake() {
@@ -172,11 +184,9 @@ void AnyInputSystem::CollectMouse() {
 }
 
 void AnyInputSystem::FilterUITouches() {
-    const auto& raycast = G().raycast;
-    if (!raycast || m_TypesToDenyPassThrough.empty()) return;
+    if (!G().raycast || m_TypesToDenyPassThrough.empty()) return;
     for (std::size_t i = m_TouchesBegan.size(); i-- > 0;) {
-        m_hits.clear();
-        raycast(m_TouchesBegan[i].m_ScreenPos, m_hits);
+        UIRaycastAt(m_TouchesBegan[i].m_ScreenPos, m_hits);
         const bool denied = std::any_of(m_hits.begin(), m_hits.end(), [this](Engine::SceneObject* hit) {
             if (!hit) return false;
             for (const auto& component : hit->Components())

@@ -32,9 +32,14 @@ public:
     // is filtered then.
     using UIRaycast = std::function<void(Engine::Vector2 screen, std::vector<Engine::SceneObject*>& hits)>;
     static void SetUIRaycast(UIRaycast raycast);
+    // Fills `hits` and returns true, or returns false when there is no UI event system.
+    static bool UIRaycastAt(Engine::Vector2 screen, std::vector<Engine::SceneObject*>& hits);
 
     // Null once the application is quitting.
     static AnyInputSystem* Instance();
+    // The instance if there is one, never making one: for owners that unregister while the
+    // scene is torn down.
+    static AnyInputSystem* Existing();
 
     bool AddGesture(const std::shared_ptr<Gesture>& gesture);
     bool RemoveGesture(const std::shared_ptr<Gesture>& gesture);
