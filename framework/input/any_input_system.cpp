@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
 #include "engine/input/input.h"
+#include "engine/ui/event_system.h"
 #include "framework/input/gesture_device.h"
 
 namespace AnyInput {
@@ -62,8 +63,14 @@ void AnyInputSystem::SetUIRaycast(UIRaycast raycast) { G().raycast = std::move(r
 
 bool AnyInputSystem::UIRaycastAt(Engine::Vector2 screen, std::vector<Engine::SceneObject*>& hits) {
     hits.clear();
-    if (!G().raycast) return false;
-    G().raycast(screen, hits);
+    if (G().raycast) {
+        G().raycast(screen, hits);
+        return true;
+    }
+    if (!Engine::EventSystem::Current()) return false;
+    // The hit test lists every component of each hit object, front first: their objects, once.
+    for (Engine::Component* c : Engine::UIHitTest(screen))
+        if (Engine::SceneObject* o = c->GetSceneObject(); hits.empty() || hits.back() != o) hits.push_back(o);
     return true;
 }
 
@@ -184,9 +191,9 @@ void AnyInputSystem::CollectMouse() {
 }
 
 void AnyInputSystem::FilterUITouches() {
-    if (!G().raycast || m_TypesToDenyPassThrough.empty()) return;
+    if (m_TypesToDenyPassThrough.empty() || m_TouchesBegan.empty()) return;
     for (std::size_t i = m_TouchesBegan.size(); i-- > 0;) {
-        UIRaycastAt(m_TouchesBegan[i].m_ScreenPos, m_hits);
+        if (!UIRaycastAt(m_TouchesBegan[i].m_ScreenPos, m_hits)) return;
         const bool denied = std::any_of(m_hits.begin(), m_hits.end(), [this](Engine::SceneObject* hit) {
             if (!hit) return false;
             for (const auto& component : hit->Components())

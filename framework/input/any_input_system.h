@@ -28,8 +28,8 @@ public:
     static constexpr float MouseDistanceInUnitsForScaleAndRotate = 2.0f;
 
     // The scene objects that the UI event system's ray cast hits at a screen point (one pointer,
-    // click count 1, through all ray casters). Unset while there is no UI event system: nothing
-    // is filtered then.
+    // click count 1, through all ray casters): the current event system's hit test, or the one
+    // set here (tests). With neither, nothing is filtered.
     using UIRaycast = std::function<void(Engine::Vector2 screen, std::vector<Engine::SceneObject*>& hits)>;
     static void SetUIRaycast(UIRaycast raycast);
     // Fills `hits` and returns true, or returns false when there is no UI event system.

@@ -8,9 +8,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "framework/input/gesture_device.h"
 #include "tests/framework/input/gesture_fixture.h"
+#include "tests/support/ui_pointer.h"
 
 using namespace AnyInput;
 using namespace GestureTest;
@@ -196,6 +198,17 @@ TEST_F(GestureFrames, TouchesStartingOnDeniedUIControlsAreNeverSeen) {
     // The release of a touch nobody owns fails the gestures; nothing else reaches them.
     EXPECT_THAT(pan, ElementsAre("Failed@4", "Failed@7"));
     EXPECT_THAT(tap, ElementsAre("Failed@4", "Ended@7"));
+}
+
+TEST_F(GestureFrames, TheUIEventSystemsHitTestKeepsButtonsToThemselves) {
+    TestUI::Screen screen = TestUI::MakeScreen(1000, 800, 200, kStep);
+    TestUI::Box("Buy", screen.canvasObject, {0, 0, 200, 200})->AddComponent<Engine::Button>();
+    std::vector<std::string> pan;
+    Watch(std::make_shared<PanGesture>(), pan);
+    Play(Down(1, 0, 100, 100) + Move(2, 0, 300, 100) + Move(3, 0, 400, 100) + Up(4, 0, 400, 100) + Down(6, 0, 500, 700) +
+             Move(7, 0, 600, 700) + Up(8, 0, 600, 700),
+         8);
+    EXPECT_THAT(pan, ElementsAre("Failed@4", "Began@7", "Executing@8", "Ended@8"));
 }
 
 TEST_F(GestureFrames, MouseButtonsAndTheWheelPinchUseReservedIds) {
