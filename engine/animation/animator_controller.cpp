@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -36,11 +37,17 @@ std::string String(const Json& object, const char* name, const Where& where) {
     return v.get<std::string>();
 }
 
+// A number that fits a float (a larger one would not convert).
+float ToFloat(const Json& v, const char* name, const Where& where) {
+    if (!v.is_number()) where.Fail(fmt::format("\"{}\" must be a number", name));
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > 1e30) where.Fail(fmt::format("\"{}\" is out of range", name));
+    return static_cast<float>(d);
+}
+
 float Number(const Json& object, const char* name, float fallback, const Where& where) {
     auto it = object.find(name);
-    if (it == object.end()) return fallback;
-    if (!it->is_number()) where.Fail(fmt::format("\"{}\" must be a number", name));
-    return it->get<float>();
+    return it == object.end() ? fallback : ToFloat(*it, name, where);
 }
 
 const Json& Array(const Json& object, const char* name, const Where& where) {
@@ -87,8 +94,8 @@ AnimationClip ParseClip(const std::string& name, const Json& j, const Where& whe
         for (const Json& k : Array(c, "keys", where)) {
             Keyframe key;
             if (k.is_array() && k.size() == 2 && k[0].is_number() && k[1].is_number()) {
-                key.time = k[0].get<float>();
-                key.value = k[1].get<float>();
+                key.time = ToFloat(k[0], "time", where);
+                key.value = ToFloat(k[1], "value", where);
             } else if (k.is_object()) {
                 key.time = Number(k, "time", 0, where);
                 key.value = Number(k, "value", 0, where);
@@ -120,7 +127,7 @@ AnimationClip ParseClip(const std::string& name, const Json& j, const Where& whe
         for (const Json& k : Array(s, "keys", where)) {
             if (!(k.is_array() && k.size() == 2 && k[0].is_number() && k[1].is_string()))
                 where.Fail("a sprite key is [time, \"sprite name\"]");
-            track.keys.emplace_back(k[0].get<float>(), k[1].get<std::string>());
+            track.keys.emplace_back(ToFloat(k[0], "time", where), k[1].get<std::string>());
         }
         if (track.keys.empty()) where.Fail("a sprite track has no keys");
         clip.sprites.push_back(std::move(track));
@@ -171,8 +178,9 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
         else where.Fail(fmt::format("type \"{}\" is not bool, int, float or trigger", type));
         if (auto it = p.find("default"); it != p.end()) {
             if (param.type == AnimatorParameterType::Bool && it->is_boolean()) param.defaultBool = it->get<bool>();
-            else if (param.type == AnimatorParameterType::Int && it->is_number_integer()) param.defaultInt = it->get<int>();
-            else if (param.type == AnimatorParameterType::Float && it->is_number()) param.defaultFloat = it->get<float>();
+            else if (param.type == AnimatorParameterType::Int && it->is_number_integer() && std::abs(it->get<double>()) < 1e9)
+                param.defaultInt = static_cast<int>(it->get<int64_t>());
+            else if (param.type == AnimatorParameterType::Float && it->is_number()) param.defaultFloat = ToFloat(*it, "default", where);
             else where.Fail("\"default\" does not fit the type");
         }
         if (c->FindParameter(param.name) >= 0) where.Fail("named twice");

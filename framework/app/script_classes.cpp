@@ -1,5 +1,6 @@
 #include "framework/app/script_classes.h"
 
+#include "engine/animation/animation_lua.h"
 #include "engine/input/input_lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/prefs/preferences_lua.h"
@@ -22,6 +23,7 @@ void RegisterScriptClasses() {
         Engine::Lua::BindEngineCore();
         Engine::Lua::BindTween();
         Engine::Lua::BindInput();
+        Engine::Lua::BindAnimation();
         Engine::Lua::BindPreferences();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();
