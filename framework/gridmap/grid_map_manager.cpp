@@ -1,5 +1,7 @@
 #include "framework/gridmap/grid_map_manager.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/bundle/asset.h"
@@ -12,6 +14,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite_renderer.h"
+#include "framework/assets/asset_bundle_manager.h"
 #include "framework/assets/asset_manager.h"
 #include "framework/core/scene_object_pool.h"
 #include "framework/events/event_router_collections.h"
@@ -24,6 +27,15 @@
 namespace Game::GridMapSystem {
 
 using GameFramework::AssetSystem::AssetManager;
+
+namespace {
+bool ShipsOutlines() {
+    const auto& manifest = GameFramework::AssetSystem::AssetBundleManager::GetInstance().GetAssetBundleManifest();
+    if (!manifest) return false;
+    const auto bundles = manifest->GetAllAssetBundles();
+    return std::find(bundles.begin(), bundles.end(), GridMapManager::kOutlineBundle) != bundles.end();
+}
+}  // namespace
 
 void GridMapManager::Init() {
     InitRoot();
@@ -40,6 +52,8 @@ void GridMapManager::InitRoot() {
 
 void GridMapManager::InitOutline() {
     _spDefaultMat = Engine::DefaultMaterial("Sprites/Default");
+    // A game without outlines ships no outline bundle: nothing to load then.
+    if (!ShipsOutlines()) return;
     try {
         m_outlineLoad = AssetManager::GetInstance().LoadAssetAsync<Engine::Material>(kOutlineMaterial, kOutlineBundle);
     } catch (const std::exception& e) {
@@ -57,7 +71,7 @@ Engine::Material* GridMapManager::PickOutline(bool active) {
     if (!active) return _spDefaultMat.get();
     if (!_spOutlineMat && m_outlineLoad && m_outlineLoad->IsDone())
         _spOutlineMat = std::dynamic_pointer_cast<Engine::Material>(m_outlineLoad->GetAsset());
-    if (!_spOutlineMat) {
+    if (!_spOutlineMat && ShipsOutlines()) {
         // Not there yet: load it now.
         try {
             auto visitor = AssetManager::GetInstance().GetObjectVisitor<Engine::Material>(kOutlineMaterial, kOutlineBundle);

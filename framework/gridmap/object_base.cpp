@@ -157,9 +157,11 @@ void ObjectBase::onRecvEvent(const GameFramework::EventSystem::EventMessagePtr<i
     auto it = mListenerLuaPairs.find(message->EventType());
     if (it == mListenerLuaPairs.end()) return;
     const LuaPair pair = it->second;  // the function may unregister itself
-    Engine::LuaValue content;
-    if (const auto* v = std::any_cast<Engine::LuaValue>(&message->eventContent())) content = *v;
-    pair.func.Invoke<void>(pair.caller, content, static_cast<int64_t>(message->SenderId()));
+    const std::any& payload = message->eventContent();
+    const int64_t sender = message->SenderId();
+    if (const auto* text = std::any_cast<std::string>(&payload)) pair.func.Invoke<void>(pair.caller, *text, sender);
+    else if (const auto* v = std::any_cast<Engine::LuaValue>(&payload)) pair.func.Invoke<void>(pair.caller, *v, sender);
+    else pair.func.Invoke<void>(pair.caller, Engine::LuaValue(), sender);
 }
 
 void ObjectBase::OnDestroy() {

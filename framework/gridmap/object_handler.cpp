@@ -5,6 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "engine/ui/event_data.h"
 
 namespace Game::GridMapSystem {
 
@@ -77,38 +81,31 @@ void ObjectHandler::Forward(Handler handler, const ObjectPointerEvent& e) {
     --m_forwarding;
 }
 
-void ObjectHandler::OnPointerDown(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
+void ObjectHandler::HandleDown(const ObjectPointerEvent& e) {
     if (mState == State::IDLE) {
         deltaTime = 0;
         mState = State::TOUCHED;
         mTouchPressPos = curTouchPos = mLastTouchPos = e.position;
         if (onTouchDown) onTouchDown(e.position.x, e.position.y);
     }
-    Forward(&ObjectHandler::OnPointerDown, e);
 }
 
-void ObjectHandler::OnPointerEnter(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
+void ObjectHandler::HandleEnter(const ObjectPointerEvent&) {
     if (mState == State::TOUCH_OUTSIDE) {
         mState = State::TOUCH_INSIDE;
         if (onTouchInSide) onTouchInSide();
     }
-    Forward(&ObjectHandler::OnPointerEnter, e);
 }
 
-void ObjectHandler::OnPointerExit(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
+void ObjectHandler::HandleExit(const ObjectPointerEvent& e) {
     curTouchPos = e.position;
     if (mState == State::TOUCHED || mState == State::TOUCH_INSIDE || mState == State::LONGPRESS_TRIGGERED) {
         mState = State::TOUCH_OUTSIDE;
         if (onTouchOutSide) onTouchOutSide();
     }
-    Forward(&ObjectHandler::OnPointerExit, e);
 }
 
-void ObjectHandler::OnPointerUp(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
+void ObjectHandler::HandleUp(const ObjectPointerEvent& e) {
     if (mState == State::TOUCHED) {
         curTouchPos = e.position;
         if (onTouchUp) onTouchUp(e.position.x, e.position.y, false, e.dragging);
@@ -135,26 +132,58 @@ void ObjectHandler::OnPointerUp(const ObjectPointerEvent& e) {
         if (onTouchUp) onTouchUp(e.position.x, e.position.y, outside, e.dragging);
         mState = State::IDLE;
     }
-    Forward(&ObjectHandler::OnPointerUp, e);
 }
 
-void ObjectHandler::OnBeginDrag(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
+void ObjectHandler::HandleBeginDrag(const ObjectPointerEvent& e) {
     curTouchPos = e.position;
-    Forward(&ObjectHandler::OnBeginDrag, e);
+    // A drag that starts on an object goes on to the draggable thing behind it (the map's
+    // camera drag, say): the nearest drag handler above that takes no presses of its own and
+    // whose box holds the point under the pointer.
+    Engine::Transform* parent = GetTransform()->Parent();
+    Engine::SceneObject* dragger = parent ? Engine::ExecuteEvents::GetEventHandler(parent->GetSceneObject(), Engine::EventKind::Drag) : nullptr;
+    if (!dragger || Engine::ExecuteEvents::CanHandle(dragger, Engine::EventKind::PointerDown)) return;
+    for (const auto& t : bindTarget)
+        if (t.Get() == dragger) return;
+    auto* box = dragger->GetComponent<Engine::BoxCollider>();
+    if (!box || !e.pressEventCamera) return;
+    const Engine::Vector3 world = e.pressEventCamera->ScreenToWorldPoint({e.position.x, e.position.y, 0});
+    if (box->GetBounds().Contains(world)) bindTarget.emplace_back(dragger);
 }
 
-void ObjectHandler::OnDrag(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
-    curTouchPos = e.position;
-    Forward(&ObjectHandler::OnDrag, e);
+void ObjectHandler::HandleMove(const ObjectPointerEvent& e) { curTouchPos = e.position; }
+
+ObjectPointerEvent ObjectHandler::From(const Engine::PointerEventData& e) {
+    return {e.position, e.dragging, e.clickCount, e.PressEventCamera()};
 }
 
-void ObjectHandler::OnEndDrag(const ObjectPointerEvent& e) {
-    if (!_interactable) return;
-    curTouchPos = e.position;
-    Forward(&ObjectHandler::OnEndDrag, e);
+void ObjectHandler::Forward(Engine::PointerEventData& e, Engine::EventKind kind) {
+    if (bindTarget.empty() || m_forwarding) return;
+    ++m_forwarding;
+    const auto targets = bindTarget;
+    for (const auto& t : targets)
+        if (Engine::SceneObject* o = t.Get(); o && o != GetSceneObject()) Engine::ExecuteEvents::Execute(o, e, kind);
+    --m_forwarding;
 }
+
+#define VELMORA_OBJECT_HANDLER_ENTRY(Name, Handle, Kind)                   \
+    void ObjectHandler::Name(Engine::PointerEventData& e) {                 \
+        if (!_interactable) return;                                         \
+        Handle(From(e));                                                    \
+        Forward(e, Engine::EventKind::Kind);                                \
+    }                                                                       \
+    void ObjectHandler::Name(const ObjectPointerEvent& e) {                 \
+        if (!_interactable) return;                                         \
+        Handle(e);                                                          \
+        Forward(&ObjectHandler::Name, e);                                   \
+    }
+VELMORA_OBJECT_HANDLER_ENTRY(OnPointerDown, HandleDown, PointerDown)
+VELMORA_OBJECT_HANDLER_ENTRY(OnPointerEnter, HandleEnter, PointerEnter)
+VELMORA_OBJECT_HANDLER_ENTRY(OnPointerExit, HandleExit, PointerExit)
+VELMORA_OBJECT_HANDLER_ENTRY(OnPointerUp, HandleUp, PointerUp)
+VELMORA_OBJECT_HANDLER_ENTRY(OnBeginDrag, HandleBeginDrag, BeginDrag)
+VELMORA_OBJECT_HANDLER_ENTRY(OnDrag, HandleMove, Drag)
+VELMORA_OBJECT_HANDLER_ENTRY(OnEndDrag, HandleMove, EndDrag)
+#undef VELMORA_OBJECT_HANDLER_ENTRY
 
 void ObjectHandler::Disable() {
     _interactable = false;

@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/lua/lua.h"
 #include "engine/math/vector.h"
+#include "engine/ui/event_handlers.h"
 
 namespace Engine {
 class Camera;
@@ -36,7 +37,14 @@ enum class PointerClickHandlerState {
     LONGPRESS_REPEAT = 5,
 };
 
-class ObjectHandler : public Engine::Behaviour {
+class ObjectHandler : public Engine::Behaviour,
+                      public Engine::IPointerDownHandler,
+                      public Engine::IPointerEnterHandler,
+                      public Engine::IPointerExitHandler,
+                      public Engine::IPointerUpHandler,
+                      public Engine::IBeginDragHandler,
+                      public Engine::IDragHandler,
+                      public Engine::IEndDragHandler {
     VELMORA_TYPE(ObjectHandler, Engine::Behaviour)
 public:
     static constexpr float ConstMoveDistance = 30.0f;
@@ -63,6 +71,17 @@ public:
     // owner clicks or disable callbacks).
     void ClearAll();
 
+    // The event system's entry points: each handles the event, then passes the same event to
+    // the bind targets through the event dispatch.
+    void OnPointerDown(Engine::PointerEventData& e) override;
+    void OnPointerEnter(Engine::PointerEventData& e) override;
+    void OnPointerExit(Engine::PointerEventData& e) override;
+    void OnPointerUp(Engine::PointerEventData& e) override;
+    void OnBeginDrag(Engine::PointerEventData& e) override;
+    void OnDrag(Engine::PointerEventData& e) override;
+    void OnEndDrag(Engine::PointerEventData& e) override;
+
+    // The same without the event system (scripts and tests): bind targets' handlers get it too.
     void OnPointerDown(const ObjectPointerEvent& e);
     void OnPointerEnter(const ObjectPointerEvent& e);
     void OnPointerExit(const ObjectPointerEvent& e);
@@ -97,6 +116,14 @@ private:
     using Handler = void (ObjectHandler::*)(const ObjectPointerEvent&);
     // The same event to the handlers of every bind target.
     void Forward(Handler handler, const ObjectPointerEvent& e);
+    void Forward(Engine::PointerEventData& e, Engine::EventKind kind);
+    static ObjectPointerEvent From(const Engine::PointerEventData& e);
+    void HandleDown(const ObjectPointerEvent& e);
+    void HandleEnter(const ObjectPointerEvent& e);
+    void HandleExit(const ObjectPointerEvent& e);
+    void HandleUp(const ObjectPointerEvent& e);
+    void HandleBeginDrag(const ObjectPointerEvent& e);
+    void HandleMove(const ObjectPointerEvent& e);
     void FireLongPress();
 
     struct OwnerClick {

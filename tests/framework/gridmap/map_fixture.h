@@ -67,9 +67,10 @@ protected:
         for (const Vector3Int& c : cells) layer->SetTile(c, 0);
         return layer;
     }
-    // Runs the map's Init to its end (bounded in frames).
-    bool Load(MapBase* map, const std::string& name) {
-        map->StartRoutine(map->Init(name));
+    // Runs the map's Init to its end (bounded in frames), through the manager's CreateMap when asked.
+    bool Load(MapBase* map, const std::string& name, bool viaManager = false) {
+        if (viaManager) map->StartRoutine(GridMapManager::Instance().CreateMap(name));
+        else map->StartRoutine(map->Init(name));
         return FramesUntil([&] { return map->IsLoaded() || map->LoadFailed(); }, 60);
     }
     std::filesystem::path SavePath(const std::string& key) { return std::filesystem::path(dir / "save") / "default" / key; }
