@@ -220,12 +220,20 @@ void PlayerMoveControll::StartRun(const Engine::Vector3& endV3cPos, const Engine
     v3cStartPos = startPos;
     v3cEndPos = endV3cPos;
     bStartMove = true;
-    if (!bOperate)
-        timeOverListen = [this, endV3cPos, fn = std::move(fnTimeOverListen)] {
-            bStartMove = false;
-            GetTransform()->SetPosition(endV3cPos);
-            if (fn) fn();
-        };
+    if (bOperate) return;
+    // The completion keeps its parts in members: a callback holding only `this` is stored in
+    // place, so walking from corner to corner allocates nothing.
+    m_segmentEnd = endV3cPos;
+    m_segmentDone = std::move(fnTimeOverListen);
+    timeOverListen = [this] {
+        bStartMove = false;
+        GetTransform()->SetPosition(m_segmentEnd);
+        if (m_segmentDone) {
+            auto next = std::move(m_segmentDone);
+            m_segmentDone = nullptr;
+            next();
+        }
+    };
 }
 
 void PlayerMoveControll::Update() {

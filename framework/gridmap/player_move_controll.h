@@ -96,7 +96,8 @@ private:
     Engine::SceneObject* RoleRoot() const;
     void SendRoleEvent(int id) const;
 
-    int m_cameraToken = 0;  // our place among the map camera's move-end callbacks
+    Engine::Vector3 m_segmentEnd;
+    std::function<void()> m_segmentDone;
     bool m_started = false;
 };
 
