@@ -16,7 +16,28 @@
 
 namespace Engine {
 
-VELMORA_DEFINE_TYPE(Animator, "Engine.Animator") { type.Field("speed", &Animator::speed); }
+VELMORA_DEFINE_TYPE(Animator, "Engine.Animator") {
+    type.Field("speed", &Animator::speed)
+        .Field("controller", &Animator::controller)
+        .Property(
+            "sprites", ValueKind::List,
+            [](const Animator& a) {
+                ValueList out;
+                for (const auto& s : a.sprites) out.emplace_back(Ref<Object>(s.Get()));
+                return out;
+            },
+            [](Animator& a, const Value& v) {
+                std::vector<Ref<Sprite>> list;
+                if (v.Kind() != ValueKind::Null)
+                    for (const Value& e : v.As<ValueList>()) {
+                        Object* o = e.Is<Ref<Object>>() ? e.As<Ref<Object>>().Get() : nullptr;
+                        auto* sprite = dynamic_cast<Sprite*>(o);
+                        if (o && !sprite) throw FormatError("Animator.sprites holds sprites only");
+                        list.emplace_back(sprite);
+                    }
+                a.sprites = std::move(list);
+            });
+}
 
 namespace {
 
@@ -51,6 +72,11 @@ const char* TypeName(AnimatorParameterType t) {
 
 }  // namespace
 
+void Animator::Start() {
+    if (m_controller) return;
+    if (TextAsset* text = controller.Get()) LoadController(text->Text(), text->GetName());
+}
+
 void Animator::OnEnable() { Live().push_back(this); }
 void Animator::OnDisable() { std::erase(Live(), this); }
 
@@ -74,6 +100,7 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
     m_curveTargets.clear();
     m_spriteTargets.clear();
     m_spriteFrames.clear();
+    m_keepAlive.clear();
     if (!m_controller) return;
     for (const AnimatorParameter& p : m_controller->Parameters())
         m_floats.push_back(p.type == AnimatorParameterType::Float ? p.defaultFloat
@@ -84,10 +111,13 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
     Bind();
 }
 
-std::shared_ptr<Sprite> Animator::FindSprite(const std::string& name) {
-    if (m_spriteLookup) return m_spriteLookup(name);
-    if (DefaultSpriteLookup) return DefaultSpriteLookup(name);
-    return nullptr;
+Sprite* Animator::FindSprite(const std::string& name) {
+    for (const auto& s : sprites)
+        if (s && s->GetName() == name) return s.Get();
+    std::shared_ptr<Sprite> found = m_spriteLookup ? m_spriteLookup(name) : (DefaultSpriteLookup ? DefaultSpriteLookup(name) : nullptr);
+    if (!found) return nullptr;
+    m_keepAlive.push_back(found);
+    return found.get();
 }
 
 // Targets are found once, when the controller is set: a missing object, component or field
@@ -313,7 +343,7 @@ void Animator::Sample(int state, float time, float weight) {
         const auto& keys = clip.sprites[i].keys;
         std::size_t k = 0;
         while (k + 1 < keys.size() && keys[k + 1].first <= t) ++k;
-        slot.sprite = m_spriteFrames[ci][i][k];
+        slot.sprite = m_spriteFrames[ci][i][k].Get();
         slot.weight = weight;
     }
 }
@@ -325,7 +355,7 @@ void Animator::Apply() {
         if (!component) continue;
         if (target.kind == kSprite) {
             const SpriteSlot& slot = m_spriteSlots[i];
-            if (slot.weight >= 0) target.field->set(*component, Value(Ref<Object>(slot.sprite.get())));
+            if (slot.weight >= 0) target.field->set(*component, Value(Ref<Object>(slot.sprite)));
             continue;
         }
         const Channel& c = m_channels[i];

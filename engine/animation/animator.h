@@ -17,6 +17,7 @@
 namespace Engine {
 
 class Sprite;
+class TextAsset;
 struct FieldInfo;
 
 class Animator : public Behaviour {
@@ -27,6 +28,10 @@ public:
     static inline SpriteLookup DefaultSpriteLookup;
 
     float speed = 1;
+    // From a template: the controller's JSON text asset (read when the animator first starts,
+    // unless a controller was set before) and the sprites its sprite frames name.
+    Ref<TextAsset> controller;
+    std::vector<Ref<Sprite>> sprites;
 
     // Starts the controller from its default state with its parameters' defaults (null stops).
     void SetController(std::shared_ptr<AnimatorController> controller);
@@ -56,6 +61,7 @@ public:
     // One step of `seconds` (the frame calls it with the frame's delta time times `speed`).
     void Advance(float seconds);
 
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -70,7 +76,7 @@ private:
         float value = 0, weight = 0;
     };
     struct SpriteSlot {
-        std::shared_ptr<Sprite> sprite;
+        Sprite* sprite = nullptr;
         float weight = -1;
     };
 
@@ -82,7 +88,7 @@ private:
     void Sample(int state, float time, float weight);
     void Apply();
     float StateLength(int state) const;
-    std::shared_ptr<Sprite> FindSprite(const std::string& name);
+    Sprite* FindSprite(const std::string& name);
 
     std::shared_ptr<AnimatorController> m_controller;
     SpriteLookup m_spriteLookup;
@@ -94,7 +100,8 @@ private:
     std::vector<Channel> m_channels;              // per target, this frame
     std::vector<std::vector<int>> m_curveTargets;   // per clip, per curve: the target index
     std::vector<std::vector<int>> m_spriteTargets;  // per clip, per sprite track
-    std::vector<std::vector<std::vector<std::shared_ptr<Sprite>>>> m_spriteFrames;  // per clip, track, key
+    std::vector<std::vector<std::vector<Ref<Sprite>>>> m_spriteFrames;  // per clip, track, key
+    std::vector<std::shared_ptr<Sprite>> m_keepAlive;  // the sprites the lookups gave
     std::vector<SpriteSlot> m_spriteSlots;        // per target, this frame
 };
 
