@@ -72,7 +72,11 @@ const char* TypeName(AnimatorParameterType t) {
 
 }  // namespace
 
-void Animator::Start() {
+// Ready as soon as a template's clone wakes; a controller asset set later loads at Start.
+void Animator::Awake() { LoadControllerAsset(); }
+void Animator::Start() { LoadControllerAsset(); }
+
+void Animator::LoadControllerAsset() {
     if (m_controller) return;
     if (TextAsset* text = controller.Get()) LoadController(text->Text(), text->GetName());
 }

@@ -61,6 +61,7 @@ public:
     // One step of `seconds` (the frame calls it with the frame's delta time times `speed`).
     void Advance(float seconds);
 
+    void Awake() override;
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -80,6 +81,7 @@ private:
         float weight = -1;
     };
 
+    void LoadControllerAsset();
     int ParameterIndex(std::string_view name, AnimatorParameterType type, const char* caller) const;
     void Bind();
     int TargetOf(const CurveBinding& b);
