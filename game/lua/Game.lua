@@ -58,9 +58,8 @@ function Game.Start()
         Sound.Click()
         Sound.Report()
         Log("Sample game: scripted play-through finished")
-        Walk.Play(function()
-            Showcase.WhenInputDone(function() CS.Engine.Application.Quit() end)
-        end)
+        Walk.Play()
+        Showcase.WhenInputDone(function() CS.Engine.Application.Quit() end)
     end)
 end
 

@@ -42,8 +42,8 @@ local function MakeGround()
     for _, c in ipairs(Blocked) do cells:SetCellBlock(c[1], c[2], true) end
 end
 
--- done() once the hero has finished both walks.
-function Walk.Play(done)
+-- Sets the map up and returns; the taps come from the player (or the input script).
+function Walk.Play()
     local uiRoot = CS.Engine.SceneObject.Find("UIRoot")
     if uiRoot then uiRoot:SetActive(false) end
     MakeCamera()
@@ -76,7 +76,6 @@ function Walk.Play(done)
             end, function()
                 walks = walks + 1
                 Log("Walk: arrived at " .. Cell(walkerObject.Position) .. ", isWalking " .. tostring(animator:GetBool("isWalking")))
-                if walks == 2 then done() end
             end)
         end)
         CS.AnyInput.AnyInputSystem.Instance:AddGesture(tap)
