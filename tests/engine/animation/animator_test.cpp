@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/animation/animation_lua.h"
 #include "engine/animation/animator.h"
 #include "engine/bundle/asset.h"
@@ -186,6 +189,31 @@ TEST_F(AnimatorFrames, ScriptsSetParametersAndReadTheState) {
     EXPECT_EQ(out.at(0).As<std::string>(), "Walk");
     EXPECT_TRUE(out.at(1).As<bool>());
     EXPECT_EQ(out.at(2).As<double>(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What game teams copy must load: the documented example and the sample game's controller.
+TEST(AnimatorControllers, TheDocumentedAndTheSampleControllersLoad) {
+    const std::string doc = ReadText(std::string(VELMORA_SOURCE_DIR) + "/docs/animation.md");
+    const auto section = doc.find("## The controller format");
+    ASSERT_NE(section, std::string::npos);
+    const auto begin = doc.find("```json\n", section) + 8;
+    const auto end = doc.find("\n```", begin);
+    const auto documented = AnimatorController::Parse(doc.substr(begin, end - begin), "documented");
+    EXPECT_EQ(documented->States().size(), 3u);
+    const auto sample = AnimatorController::Parse(ReadText(std::string(VELMORA_SOURCE_DIR) + "/game/bundles/walk/hero.controller.json"), "hero");
+    EXPECT_GE(sample->FindState("walk"), 0);
+    EXPECT_GE(sample->FindParameter("isWalking"), 0);
 }
 
 }  // namespace
