@@ -94,6 +94,9 @@ void BindMovement() {
                 Names{"endWorldPos"});
 
     Class<InputSystem>("Game.GridMapSystem.InputSystem").Base<Engine::Behaviour>();
+    Class<TopDownCameraSettings>("Game.GridMapSystem.TopDownCameraSettings")
+        .Base<Engine::Behaviour>()
+        .Method("Reset", &TopDownCameraSettings::Reset, Names{"camera"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -11,6 +13,9 @@
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/camera.h"
+#include "engine/core/scene.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "framework/assets/asset_manager.h"
 #include "framework/input/any_input_system.h"
 
@@ -68,6 +73,13 @@ void TopDownCamera::Awake() {
     m_ScaleGesture = std::make_shared<AnyInput::ScaleGesture>();
     m_ScaleGesture->ZoomSpeed = ZoomSpeed;
     m_ScaleGesture->AddStateUpdated(handler(&TopDownCamera::OnScale));
+
+    for (Engine::Scene* scene : Engine::SceneManager::LoadedScenes())
+        for (Engine::SceneObject* root : scene->RootObjects())
+            if (auto* settings = root->GetComponentInChildren<TopDownCameraSettings>(true)) {
+                settings->Reset(this);
+                break;
+            }
 
     auto& assets = GameFramework::AssetSystem::AssetManager::GetInstance();
     if (!_clickEffect && assets.IsInit() && GameFramework::AssetSystem::AssetManager::CheckAssetBundleExist("effects")) {
@@ -273,6 +285,61 @@ Engine::Routine TopDownCamera::ZoomRoutine(float targetValue, float speed, Callb
         }
         co_await Engine::NextFrame{};
     }
+}
+
+VELMORA_DEFINE_TYPE(TopDownCameraSettings, "Game.GridMapSystem.TopDownCameraSettings") {
+    type.Field("_camera", &TopDownCameraSettings::_camera);
+    type.Field("panDampening", &TopDownCameraSettings::panDampening);
+    type.Field("panDampeningValue", &TopDownCameraSettings::panDampeningValue);
+    type.Field("zoomSpeed", &TopDownCameraSettings::zoomSpeed);
+    type.Field("zoomSpeedValue", &TopDownCameraSettings::zoomSpeedValue);
+}
+
+void TopDownCameraSettings::Awake() {
+    Engine::SceneManager::DontDestroyOnLoad(GetSceneObject()->GetTransform()->Root()->GetSceneObject());
+    Listen();
+}
+
+void TopDownCameraSettings::OnDestroy() {
+    if (Engine::Slider* s = m_listenedDampening.Get()) s->onValueChanged.RemoveListener(m_dampeningToken);
+    if (Engine::Slider* s = m_listenedZoom.Get()) s->onValueChanged.RemoveListener(m_zoomToken);
+}
+
+void TopDownCameraSettings::Show(Engine::Text* text, float value) {
+    if (text) text->SetText(fmt::format("{:.2f}", value));
+}
+
+// Each slider writes its value to the camera and shows it.
+void TopDownCameraSettings::Listen() {
+    Engine::Ref<TopDownCameraSettings> self(this);
+    if (Engine::Slider* s = panDampening.Get(); s && m_listenedDampening.Get() != s) {
+        m_listenedDampening = s;
+        m_dampeningToken = s->onValueChanged.AddListener([self](float v) {
+            TopDownCameraSettings* panel = self.Get();
+            if (!panel) return;
+            if (TopDownCamera* camera = panel->_camera.Get()) camera->PanDampening = v;
+            panel->Show(panel->panDampeningValue.Get(), v);
+        });
+    }
+    if (Engine::Slider* s = zoomSpeed.Get(); s && m_listenedZoom.Get() != s) {
+        m_listenedZoom = s;
+        m_zoomToken = s->onValueChanged.AddListener([self](float v) {
+            TopDownCameraSettings* panel = self.Get();
+            if (!panel) return;
+            if (TopDownCamera* camera = panel->_camera.Get()) camera->SetZoomSpeed(v);
+            panel->Show(panel->zoomSpeedValue.Get(), v);
+        });
+    }
+}
+
+void TopDownCameraSettings::Reset(TopDownCamera* camera) {
+    _camera = camera;
+    Listen();
+    if (!camera) return;
+    if (Engine::Slider* s = panDampening.Get()) s->SetValueWithoutNotify(camera->PanDampening);
+    if (Engine::Slider* s = zoomSpeed.Get()) s->SetValueWithoutNotify(camera->ZoomSpeed);
+    Show(panDampeningValue.Get(), camera->PanDampening);
+    Show(zoomSpeedValue.Get(), camera->ZoomSpeed);
 }
 
 }  // namespace Game::GridMapSystem

@@ -15,6 +15,8 @@
 
 namespace Engine {
 class Camera;
+class Slider;
+class Text;
 class Transform;
 }  // namespace Engine
 
@@ -83,6 +85,28 @@ private:
     float m_CachedZoom = -1;
     bool m_IsLoking = false;
     Engine::Ref<Engine::Transform> m_LookAtTarget;
+};
+
+// The debug panel: two sliders that tune the map camera live (the inertia's dampening and the
+// zoom speed), each with a text showing its value. It survives scene changes.
+class TopDownCameraSettings : public Engine::Behaviour {
+    VELMORA_TYPE(TopDownCameraSettings, Engine::Behaviour)
+public:
+    Engine::Ref<TopDownCamera> _camera;
+    Engine::Ref<Engine::Slider> panDampening, zoomSpeed;
+    Engine::Ref<Engine::Text> panDampeningValue, zoomSpeedValue;
+
+    // Binds the panel to the camera and sets the sliders to its values.
+    void Reset(TopDownCamera* camera);
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    void Listen();
+    void Show(Engine::Text* text, float value);
+    int m_dampeningToken = 0, m_zoomToken = 0;
+    Engine::Ref<Engine::Slider> m_listenedDampening, m_listenedZoom;
 };
 
 }  // namespace Game::GridMapSystem

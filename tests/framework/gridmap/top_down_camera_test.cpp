@@ -10,6 +10,9 @@
 #include "engine/lua/lua.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "framework/gridmap/camera_lua.h"
 #include "framework/gridmap/top_down_camera.h"
 #include "tests/framework/input/gesture_fixture.h"
@@ -206,6 +209,44 @@ TEST_F(CameraFrames, ScriptsDriveTheCamera) {
                  "camera");
     Engine::Runtime::RunFrames(20);
     EXPECT_EQ(env.DoString("return table.concat(log, ',')", "read").at(0).As<std::string>(), "zoomed 5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraFrames, TheSettingsPanelTunesTheCameraLive) {
+    Engine::Object::DestroyImmediate(object);  // the camera comes after the panel here
+    Engine::SceneObject* panelObject = Engine::SceneObject::Create("CameraSettings");
+    auto slider = [&](const char* name) {
+        Engine::SceneObject* o = Engine::SceneObject::Create(name, panelObject->GetTransform());
+        o->AddComponent<Engine::RectTransform>();
+        return o->AddComponent<Engine::Slider>();
+    };
+    Engine::Slider* dampening = slider("Dampening");
+    Engine::Slider* zoom = slider("ZoomSpeed");
+    zoom->SetMaxValue(5);
+    auto* zoomText = Engine::SceneObject::Create("ZoomText", panelObject->GetTransform())->AddComponent<Engine::Text>();
+    auto* panel = panelObject->AddComponent<TopDownCameraSettings>();
+    panel->panDampening = dampening;
+    panel->zoomSpeed = zoom;
+    panel->zoomSpeedValue = zoomText;
+
+    object = Engine::SceneObject::Create("Main Camera");
+    camera = object->AddComponent<Engine::Camera>();
+    camera->orthographic = camera->isMain = true;
+    topDown = object->AddComponent<TopDownCamera>();  // finds the panel and binds it
+    EXPECT_EQ(panel->_camera.Get(), topDown);
+    EXPECT_FLOAT_EQ(dampening->GetValue(), 0.9f);
+    EXPECT_FLOAT_EQ(zoom->GetValue(), 1);
+    EXPECT_EQ(zoomText->GetText(), "1.00");
+
+    dampening->SetValue(0.5f);
+    zoom->SetValue(2.5f);
+    EXPECT_FLOAT_EQ(topDown->PanDampening, 0.5f);
+    EXPECT_FLOAT_EQ(topDown->ZoomSpeed, 2.5f);
+    EXPECT_FLOAT_EQ(topDown->ScaleGesture()->ZoomSpeed, 2.5f);
+    EXPECT_EQ(zoomText->GetText(), "2.50");
 }
 
 }  // namespace
