@@ -117,6 +117,27 @@ TEST_F(Walking, LongPathsOutOfViewAreSkippedShortOnesWalked) {
     EXPECT_EQ(Where(), "(2,1)");
 }
 
+TEST_F(Walking, AWalkerLeftOffScreenWalksBackIntoView) {
+    InitGrid(40, 10);
+    camera->GetTransform()->SetPosition({25, 20, 5});  // sees x from about 14 to 36
+    walker->bMoveScreenMid = true;
+    Runtime::Step();
+    walker->StartOutScreenMoveToMid();
+    EXPECT_TRUE(walker->bOnMoveScreen);
+    EXPECT_FLOAT_EQ(walker->GetSpeedPercent(), 4.8f);
+    Runtime::Step();
+    // The part of the path out of view is skipped: the walk starts at its first cell in view.
+    EXPECT_GE(Pos().x, 13.5f);
+    Runtime::RunUntil([&] { return !walker->bStartMove; }, 400);
+    EXPECT_FALSE(walker->bOnMoveScreen);
+    EXPECT_FLOAT_EQ(walker->defaultSpeed, 4);
+    const Vector3 screen = camera->WorldToScreenPoint(Pos());  // a random free cell near the middle
+    EXPECT_TRUE(screen.x >= 0 && screen.x <= Screen::width && screen.y >= 0 && screen.y <= Screen::height) << Where();
+    // In view now: nothing more happens.
+    walker->StartOutScreenMoveToMid();
+    EXPECT_FALSE(walker->bStartMove);
+}
+
 TEST_F(Walking, ABusyWalkerRefusesRuns) {
     Runtime::Step();
     walker->PlayAttack(true);
