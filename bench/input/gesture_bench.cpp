@@ -1,8 +1,9 @@
 // The gesture system's frame with 10 touches and the four recognisers registered, against the
 // same system with no gesture registered (the collection step alone). Goal: at most 1.5x. The
 // touches move every frame and lift and press again every 30 frames, so the recognisers go
-// through tracking, failing and resetting. Both sides run the same input step; the paired figure
-// alternates them on this thread's CPU time so that each ratio is taken under the same load.
+// through tracking, failing and resetting. Only the system's own frame is timed (the engine's
+// input step before it is not); the paired figure alternates both sides on this thread's CPU
+// time so that each ratio is taken under the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,32 +57,47 @@ struct System {
         }
     }
     ~System() { Runtime::Reset(); }
-    // One frame of the system: the input step, then its collection and dispatch.
-    void Frame() {
+    // The engine's input step of a frame (not timed).
+    void Input() {
         fingers.Feed();
-        Input::BeginFrame();
+        Engine::Input::BeginFrame();
+    }
+    // The system's frame: collection and dispatch.
+    void Collect() {
         system->Update();
         benchmark::DoNotOptimize(system->TouchesMoved().data());
     }
 };
-
-void BM_GesturesRegistered(benchmark::State& state) {
-    System s(true);
-    for (auto _ : state) s.Frame();
-}
-BENCHMARK(BM_GesturesRegistered)->Unit(benchmark::kMicrosecond);
-
-void BM_CollectionOnly(benchmark::State& state) {
-    System s(false);
-    for (auto _ : state) s.Frame();
-}
-BENCHMARK(BM_CollectionOnly)->Unit(benchmark::kMicrosecond);
 
 double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// Seconds of `frames` system frames, the input steps between them left out.
+double TimeFrames(System& s, int frames) {
+    double total = 0;
+    for (int f = 0; f < frames; ++f) {
+        s.Input();
+        const double t0 = CpuSeconds();
+        s.Collect();
+        total += CpuSeconds() - t0;
+    }
+    return total;
+}
+
+void BM_GesturesRegistered(benchmark::State& state) {
+    System s(true);
+    for (auto _ : state) state.SetIterationTime(TimeFrames(s, 1));
+}
+BENCHMARK(BM_GesturesRegistered)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_CollectionOnly(benchmark::State& state) {
+    System s(false);
+    for (auto _ : state) state.SetIterationTime(TimeFrames(s, 1));
+}
+BENCHMARK(BM_CollectionOnly)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Two systems cannot live at once (one per process): each round sets one up, runs 3000 frames,
 // and the other the same, on this thread's CPU time.
@@ -91,15 +107,11 @@ std::vector<double> PairedRatios(int rounds) {
         double ours = 0, anchor = 0;
         {
             System s(true);
-            const double t0 = CpuSeconds();
-            for (int f = 0; f < 3000; ++f) s.Frame();
-            ours = CpuSeconds() - t0;
+            ours = TimeFrames(s, 3000);
         }
         {
             System s(false);
-            const double t0 = CpuSeconds();
-            for (int f = 0; f < 3000; ++f) s.Frame();
-            anchor = CpuSeconds() - t0;
+            anchor = TimeFrames(s, 3000);
         }
         ratios.push_back(ours / anchor);
     }
@@ -109,10 +121,18 @@ std::vector<double> PairedRatios(int rounds) {
 
 long AllocationsIn600Frames(bool gestures) {
     System s(gestures);
-    for (int f = 0; f < 60; ++f) s.Frame();  // every id seen once
-    const long before = VelmoraBench::AllocationCount();
-    for (int f = 0; f < 600; ++f) s.Frame();
-    return VelmoraBench::AllocationCount() - before;
+    for (int f = 0; f < 60; ++f) {  // every id seen once
+        s.Input();
+        s.Collect();
+    }
+    long count = 0;
+    for (int f = 0; f < 600; ++f) {
+        s.Input();
+        const long before = VelmoraBench::AllocationCount();
+        s.Collect();
+        count += VelmoraBench::AllocationCount() - before;
+    }
+    return count;
 }
 
 }  // namespace
@@ -121,14 +141,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     VelmoraBench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Time("BM_GesturesRegistered"), anchor = reporter.Time("BM_CollectionOnly");
+    const double ours = reporter.Time("BM_GesturesRegistered/manual_time"), anchor = reporter.Time("BM_CollectionOnly/manual_time");
     if (ours > 0 && anchor > 0)
         std::printf("%d touches, four recognisers: %.3f us per frame vs the collection alone %.3f us: %.2fx (goal <= 1.5x)\n",
                     kTouches, ours, anchor, ours / anchor);
     const std::vector<double> r = PairedRatios(40);
     std::printf("paired on CPU time, 40 rounds of 3000 frames each: median %.2fx (10%%: %.2fx, 90%%: %.2fx) (goal <= 1.5x)\n",
                 r[r.size() / 2], r[r.size() / 10], r[r.size() * 9 / 10]);
-    std::printf("allocations in 600 frames: %ld with four recognisers, %ld with none\n", AllocationsIn600Frames(true),
+    std::printf("allocations in 600 system frames: %ld with four recognisers, %ld with none\n", AllocationsIn600Frames(true),
                 AllocationsIn600Frames(false));
     return 0;
 }

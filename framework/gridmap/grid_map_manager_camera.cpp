@@ -1,9 +1,24 @@
 // The grid map manager's camera operations: forwarded to the current map's camera.
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "framework/gridmap/grid_map_manager.h"
 #include "framework/gridmap/map_base.h"
+#include "framework/gridmap/object_base.h"
 #include "framework/gridmap/top_down_camera.h"
+#include "framework/input/camera_gesture_behaviours.h"
 
 namespace Game::GridMapSystem {
+namespace {
+
+// The pinch zoom leaves the previewed object to the player's finger.
+[[maybe_unused]] const bool kPreviewHooked = (AnyInput::PinchZoom::IsPreviewTargetHit() = [](Engine::SceneObject* hit) {
+    GridMapManager& manager = GridMapManager::Instance();
+    Engine::Transform* target = manager.IsPreview() ? manager.PreviewTarget() : nullptr;
+    ObjectBase* nearest = hit && target ? hit->GetComponentInParent<ObjectBase>() : nullptr;
+    return nearest && nearest->GetTransform() == target;
+}, true);
+
+}  // namespace
 
 TopDownCamera* GridMapManager::MapCamera() const {
     MapBase* map = GetCurMap();

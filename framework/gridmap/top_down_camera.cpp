@@ -106,8 +106,6 @@ void TopDownCamera::OnDisable() {
     }
 }
 
-void TopDownCamera::OnDestroy() {}
-
 void TopDownCamera::SetZoomSpeed(float speed) {
     ZoomSpeed = speed;
     if (m_ScaleGesture) m_ScaleGesture->ZoomSpeed = speed;

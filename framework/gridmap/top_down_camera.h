@@ -63,7 +63,6 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
     void LateUpdate() override;
 
 private:

@@ -81,13 +81,19 @@ void CameraMove3DBehavior::LateUpdate() {
     }
 }
 
+std::function<bool(Engine::SceneObject*)>& PinchZoom::IsPreviewTargetHit() {
+    static std::function<bool(Engine::SceneObject*)> hook;
+    return hook;
+}
+
 bool PinchZoom::IsBlocked(Engine::Vector2 screen) {
     std::vector<Engine::SceneObject*> hits;
     if (!AnyInputSystem::UIRaycastAt(screen, hits)) return false;
     return std::any_of(hits.begin(), hits.end(), [](Engine::SceneObject* hit) {
         if (!hit) return false;
         if (!hit->GetComponent<Engine::Collider>()) return true;  // a UI element
-        return IsPreviewTargetHit && IsPreviewTargetHit(hit);
+        const auto& previewed = IsPreviewTargetHit();
+        return previewed && previewed(hit);
     });
 }
 

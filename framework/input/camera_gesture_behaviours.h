@@ -46,8 +46,8 @@ public:
     float MinSize = 1, MaxSize = 999;
 
     // While the map previews an object: true for a hit whose nearest map object is the previewed
-    // one (set by the map; unset, nothing is previewed).
-    static inline std::function<bool(Engine::SceneObject* hit)> IsPreviewTargetHit;
+    // one (the map sets it; unset, nothing is previewed).
+    static std::function<bool(Engine::SceneObject* hit)>& IsPreviewTargetHit();
 
     void Update() override;
 

@@ -81,7 +81,7 @@ protected:
         });
     }
     void TearDown() override {
-        PinchZoom::IsPreviewTargetHit = nullptr;
+        PinchZoom::IsPreviewTargetHit() = nullptr;
         GestureFrames::TearDown();
     }
     float X() const { return camera->GetTransform()->Position().x; }
@@ -116,7 +116,7 @@ TEST_F(PinchZoomFrames, BlockedFramesSkipTheClampAndAPreviewedObjectHoldsTheCame
     // are 0.2 units.
     Play(Touch("touch-down", 1, 0, 900, 400) + Touch("touch-move", 2, 0, 980, 400) + Touch("touch-up", 3, 0, 980, 400), 3);
     EXPECT_NEAR(X(), -0.2, 1e-4);
-    PinchZoom::IsPreviewTargetHit = [this](Engine::SceneObject* hit) { return hit == house; };
+    PinchZoom::IsPreviewTargetHit() = [this](Engine::SceneObject* hit) { return hit == house; };
     Play(Touch("touch-down", 1, 0, 900, 400) + Touch("touch-move", 2, 0, 980, 400) + Touch("touch-up", 3, 0, 980, 400), 3);
     EXPECT_NEAR(X(), -0.2, 1e-4);
 }
