@@ -13,6 +13,7 @@
 #include "engine/lua/lua_env.h"
 #include "engine/physics/collider.h"
 #include "engine/render/render_system.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "framework/assets/asset_bundle_manager.h"
 #include "framework/assets/asset_manager.h"
@@ -71,6 +72,16 @@ Engine::Material* GridMapManager::PickOutline(bool active) {
     if (!active) return _spDefaultMat.get();
     if (!_spOutlineMat && m_outlineLoad && m_outlineLoad->IsDone())
         _spOutlineMat = std::dynamic_pointer_cast<Engine::Material>(m_outlineLoad->GetAsset());
+    // A game's own outline shader ships beside the material under the same name; it becomes
+    // findable once loaded.
+    if (_spOutlineMat && !m_outlineShader && !Engine::Shader::Find(_spOutlineMat->ShaderName())) {
+        try {
+            auto shader = AssetManager::GetInstance().GetObjectVisitor<Engine::Shader>(kOutlineMaterial, kOutlineBundle);
+            if (shader->IsLoaded()) m_outlineShader = shader;
+        } catch (const std::exception& e) {
+            Engine::Debug::LogWarning(fmt::format("GridMapManager: no outline shader beside the material: {0}", e.what()));
+        }
+    }
     if (!_spOutlineMat && ShipsOutlines()) {
         // Not there yet: load it now.
         try {
@@ -78,6 +89,7 @@ Engine::Material* GridMapManager::PickOutline(bool active) {
             if (visitor->IsLoaded()) {
                 _spOutlineMat = visitor->Asset();
                 m_outlineLoad = visitor;
+                return PickOutline(true);  // its shader too
             }
         } catch (const std::exception& e) {
             Engine::Debug::LogError(fmt::format("GridMapManager: the outline material cannot be loaded: {0}", e.what()));

@@ -102,6 +102,7 @@ private:
     std::shared_ptr<Engine::Material> _spDefaultMat;
     std::shared_ptr<Engine::Material> _spOutlineMat;
     std::shared_ptr<GameFramework::AssetSystem::AssetVisitorBase> m_outlineLoad;
+    std::shared_ptr<GameFramework::AssetSystem::AssetVisitorBase> m_outlineShader;
     bool m_isPreview = false;
     Engine::Ref<Engine::Transform> m_previewTarget;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -24,6 +25,7 @@
 #include "framework/gridmap/cell_handler.h"
 #include "framework/gridmap/fog.h"
 #include "framework/gridmap/grid_map_manager.h"
+#include "framework/gridmap/map_file.h"
 #include "framework/gridmap/object_base.h"
 #include "framework/storage/storeable_manager.h"
 
@@ -110,24 +112,13 @@ Engine::Transform* MapBase::ResetRoot(const char* name) {
 }
 
 bool MapBase::ParseMap(const std::string& fileName, const std::string& text) {
-    RecordJson tree;
     try {
-        tree = RecordJson::parse(text);
-    } catch (const RecordJson::exception& e) {
-        Engine::Debug::LogError(fmt::format("MapBase: map file {0} is not JSON: {1}", fileName, e.what()));
-        return false;
-    }
-    MapData data;
-    try {
-        Engine::Records::FromTree(MapData::StaticType(), &data, tree);
+        m_mapData = MapFile::Parse(text, &m_rawObjects);
+        return true;
     } catch (const Engine::Exception& e) {
         Engine::Debug::LogError(fmt::format("MapBase: map file {0} is not a map: {1}", fileName, e.what()));
         return false;
     }
-    m_mapData = std::move(data);
-    m_rawObjects = tree.is_object() && tree.contains("objectDatas") ? tree["objectDatas"] : RecordJson::array();
-    if (!m_rawObjects.is_array()) m_rawObjects = RecordJson::array();
-    return true;
 }
 
 Engine::Routine MapBase::LoadFromJson(std::string fileName) {
@@ -148,6 +139,7 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
     std::string source;
     try {
         text = StoreableManager::Instance().LoadJsonText(fileName);
+        m_fromSave = text.has_value();
         if (text) source = StoreableManager::Instance().GetSavePath(fileName).string();
     } catch (const std::exception& e) {
         Engine::Debug::LogError(fmt::format("MapBase: the saved copy of map {0} cannot be read: {1}", fileName, e.what()));
@@ -178,19 +170,23 @@ Engine::Routine MapBase::LoadFromJson(std::string fileName) {
 
     Engine::Transform* objectRoot = ResetRoot(kObjectRoot);
     AssetManager& assets = AssetManager::GetInstance();
+    std::unordered_map<std::string, std::shared_ptr<GameFramework::AssetSystem::AssetVisitor<Engine::SceneObjectTemplate>>> templates;
     for (std::size_t i = 0; i < m_mapData.objectDatas.size(); ++i) {
         const ObjectData& data = m_mapData.objectDatas[i];
         auto keep = [&](const std::string& why) {
             Engine::Debug::LogError(fmt::format("MapBase: map file {0}, object {1} ({2} of {3}): {4}; kept as it is", source, i,
                                                 data.assetName, data.assetBundleName, why));
-            m_keptObjects.push_back(i < m_rawObjects.size() ? m_rawObjects[i] : RecordJson::object());
+            m_keptObjects.push_back(m_rawObjects[i]);
         };
-        std::shared_ptr<GameFramework::AssetSystem::AssetVisitor<Engine::SceneObjectTemplate>> visitor;
-        try {
-            visitor = assets.LoadAssetAsync<Engine::SceneObjectTemplate>(data.assetName, data.assetBundleName);
-        } catch (const std::exception& e) {
-            keep(e.what());
-            continue;
+        // One visitor per template for the whole load: a town repeats its templates.
+        auto& visitor = templates[data.assetBundleName + '\n' + data.assetName];
+        if (!visitor) {
+            try {
+                visitor = assets.LoadAssetAsync<Engine::SceneObjectTemplate>(data.assetName, data.assetBundleName);
+            } catch (const std::exception& e) {
+                keep(e.what());
+                continue;
+            }
         }
         while (!visitor->IsDone() && !visitor->Entity()->IsFailed()) co_await Engine::NextFrame{};
         if (!objectRoot) objectRoot = ResetRoot(kObjectRoot);  // removed meanwhile by a script
@@ -317,13 +313,7 @@ std::string MapBase::ToJsonText() {
     m_mapData.objectDatas.clear();
     for (auto& o : _objList)
         if (ObjectBase* obj = o.Get()) m_mapData.objectDatas.push_back(SaveObject(obj));
-    RecordJson tree = Engine::Records::ToTree(MapData::StaticType(), &m_mapData);
-    for (const RecordJson& kept : m_keptObjects) tree["objectDatas"].push_back(kept);
-    try {
-        return tree.dump();
-    } catch (const RecordJson::exception& e) {
-        throw Engine::FormatError(std::string("MapData: a map can only hold UTF-8 text: ") + e.what());
-    }
+    return MapFile::Write(m_mapData, m_keptObjects);
 }
 
 void MapBase::SaveToJson(bool isAsync) {

@@ -50,6 +50,8 @@ public:
 
     const std::string& key() const noexcept { return m_key; }
     bool IsLoaded() const noexcept { return m_loaded; }
+    // Whether the last load read the player's saved copy (else the packaged file).
+    bool LoadedFromSave() const noexcept { return m_fromSave; }
     // The last load failed (the map stays empty and is not saved).
     bool LoadFailed() const noexcept { return m_loadFailed; }
     const MapData& mapData() const noexcept { return m_mapData; }
@@ -94,7 +96,6 @@ private:
     Engine::Transform* ResetRoot(const char* name);
     // Parses the file's text; false (logged, map empty) when it is not a map.
     bool ParseMap(const std::string& fileName, const std::string& text);
-    Engine::Routine LoadObject(const ObjectData& data, const Engine::RecordJson& raw, std::size_t fileIndex);
     void BuildFog(const FogData& data);
     ObjectData SaveObject(ObjectBase* obj) const;
 
@@ -106,10 +107,11 @@ private:
     // Object entries that could not be built (unknown template or bundle): written back as
     // they were read, after the live objects.
     std::vector<Engine::RecordJson> m_keptObjects;
-    Engine::RecordJson m_rawObjects;
+    std::vector<Engine::RecordJson> m_rawObjects;
     Engine::Ref<Engine::Component> _mapCamera;
     bool m_loaded = false;
     bool m_loadFailed = false;
+    bool m_fromSave = false;
 };
 
 }  // namespace Game::GridMapSystem

@@ -149,13 +149,22 @@ void BindObjects() {
         .Value("SecendOrderBuilding", ObjectType::SecendOrderBuilding)
         .Value("School", ObjectType::School)
         .Value("Dispatch", ObjectType::Dispatch);
+    Lua::Class<TransformData>("Game.GridMapSystem.TransformData")
+        .ValueType()
+        .Field("position", &TransformData::position)
+        .Field("rotation", &TransformData::rotation)
+        .Field("localScale", &TransformData::localScale);
+    Lua::Class<OverrideData>("Game.GridMapSystem.OverrideData")
+        .ValueType()
+        .Field("path", &OverrideData::path)
+        .Field("transformData", &OverrideData::transformData);
     // uid, assetName, assetBundleName, mark, id, type and layerIndex are registry fields.
     Lua::Class<ObjectBase>("Game.GridMapSystem.ObjectBase")
         .Base<Engine::Behaviour>()
         .Property("LayerIndex", &ObjectBase::LayerIndex)
         .Property("locatePos", [](const ObjectBase& o) { return o.locatePos(); })
         .Property("gridGroupData", &ObjectBase::RootGroup)
-        .Property("overrideDatas", [](const ObjectBase& o) { return static_cast<int>(o.overrideDatas.size()); })
+        .Property("overrideDatas", [](const ObjectBase& o) { return o.overrideDatas; })
         .Method("Init", &ObjectBase::Init, Lua::Names{"isDynamic"})
         .Method("SetLayer", &ObjectBase::SetLayer, Lua::Names{"layer"})
         .Method("GetLayerFogIndex", &ObjectBase::GetLayerFogIndex)
@@ -184,6 +193,7 @@ void BindMap() {
         .Property("key", &MapBase::key)
         .Property("IsLoaded", &MapBase::IsLoaded)
         .Property("LoadFailed", &MapBase::LoadFailed)
+        .Property("LoadedFromSave", &MapBase::LoadedFromSave)
         .Property("mapCamera", &MapBase::mapCamera)
         // Starts the resumable load on the map itself; scripts watch IsLoaded.
         .Method("Init", [](MapBase& m, const std::string& fileName) { m.StartRoutine(m.Init(fileName)); }, Lua::Names{"fileName"})

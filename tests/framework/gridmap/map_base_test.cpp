@@ -114,10 +114,10 @@ TEST_F(MapTest, BadFilesLeaveTheMapEmptyAndThePlayersCopyUntouched) {
         const char* error;
     };
     const Case cases[] = {
-        {"Broken", nullptr, "map file Broken of bundle gridmap is not JSON"},
+        {"Broken", nullptr, "map file Broken of bundle gridmap is not a map: not JSON"},
         {"WrongTypes", nullptr, "MapData.objectDatas[0].layerIndex: expected an integer"},
         {"Town", "{\"objectDatas\": 7}", "MapData.objectDatas"},
-        {"Town", "not json at all", "is not JSON"},
+        {"Town", "not json at all", "is not a map: not JSON"},
         {"Missing", nullptr, "map file Missing of bundle gridmap cannot be loaded"},
     };
     for (const Case& c : cases) {

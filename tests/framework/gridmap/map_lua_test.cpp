@@ -44,6 +44,8 @@ TEST_F(MapLuaTest, ScriptsReachObjectsHandlersAndEvents) {
         for _, o in ipairs(objects) do if o.uid == "h1" then house = o end end
         assert(house.type == G.ObjectType.Building and house.id == 101 and house.LayerIndex == 1)
         assert(house:GetPosition().x == -2 and house:GetLayerFogIndex() == 2)
+        local o = house.overrideDatas[1]
+        assert(#house.overrideDatas == 1 and o.path == "1/Door" and o.transformData.localScale.x == 2)
         assert(manager:GetNearObjOnMidScreen({101}, "home") == house)
         assert(manager:GetNearObjOnMidScreen({7}) == nil)
         assert(#map:GetFogs() == 3 and map:GetFogs()[2] == nil)

@@ -12,6 +12,7 @@
 #include "framework/events/event_manager.h"
 #include "framework/events/event_router_collections.h"
 #include "framework/gridmap/fog.h"
+#include "framework/gridmap/map_util.h"
 #include "framework/gridmap/object_handler.h"
 #include "tests/support/ui_pointer.h"
 
@@ -362,6 +363,73 @@ TEST_F(MapObjectsTest, LayersMovesAndPerObjectEvents) {
     const Vector3Int before = house->GetPosition();
     house->Move(3, 1);
     EXPECT_EQ(house->GetPosition(), (before + Vector3Int{2, 0, 0}));
+}
+
+}  // namespace
+}  // namespace GridMapTest
+
+namespace GridMapTest {
+namespace {
+
+// Takes drags, not presses: the map's camera drag behind the objects, say.
+class DragSurface : public Behaviour, public IDragHandler {
+    VELMORA_TYPE(DragSurface, Behaviour)
+public:
+    void OnDrag(PointerEventData&) override { ++drags; }
+    int drags = 0;
+};
+VELMORA_DEFINE_TYPE(DragSurface, "Test.DragSurface") {}
+
+TEST_F(MapObjectsTest, ADragThatStartsOnAnObjectGoesOnToTheSurfaceBehind) {
+    SceneObject* surface = SceneObject::Create("Surface");
+    auto* drag = surface->AddComponent<DragSurface>();
+    surface->AddComponent<BoxCollider>()->SetSize({100, 100, 100});
+    ObjectBase* house = ByUid(map, "h1");
+    house->GetTransform()->SetParent(surface->GetTransform(), true);
+    ObjectHandler* handler = ObjectHandler::Get(house->GetSceneObject());
+    int clicks = 0;
+    handler->onClick = [&](float, float) { ++clicks; };
+
+    const Vector2 at = ScreenOf(house->GetTransform()->Position() + Vector3{0, 0.5f, 0});
+    TestUI::Drag(at, at + Vector2{120, 0}, 6);
+    EXPECT_EQ(clicks, 0);
+    ASSERT_EQ(handler->BindTargets().size(), 1u);
+    EXPECT_EQ(handler->BindTargets()[0].Get(), surface);
+    EXPECT_GT(drag->drags, 0);
+}
+
+}  // namespace
+}  // namespace GridMapTest
+
+namespace GridMapTest {
+namespace {
+
+TEST_F(MapObjectsTest, MapUtilFindsObjectsUnderTheScreenAndInASphere) {
+    ObjectBase* house = ByUid(map, "h1");  // footprint (-2, -1) to (-1, -1), centre (-1, 0, -0.5)
+    ObjectBase* tree = ByUid(map, "t1");   // (3, 2), centre (3.5, 0, 2.5)
+    const Vector3 s = camera->WorldToScreenPoint(house->GetTransform()->Position());
+    EXPECT_EQ(MapUtil::RayCast({s.x, s.y, 0}), house);
+    const Vector3 empty = camera->WorldToScreenPoint({-6, 0, 5});
+    EXPECT_EQ(MapUtil::RayCast({empty.x, empty.y, 0}), nullptr);
+
+    // A probe between the two; the centre is added unrotated and unscaled.
+    SceneObject* probe = SceneObject::Create("Probe");
+    probe->GetTransform()->SetPosition({1, 0, 1});
+    probe->GetTransform()->SetLocalScale({5, 5, 5});
+    auto* sphere = probe->AddComponent<SphereCollider>();
+    sphere->SetCenter({0, 0.5f, 0});
+    // The house's box is 1.41 away, the tree's 2.24 (the probe's scale of 5 does not count).
+    sphere->SetRadius(1.0f);
+    EXPECT_TRUE(MapUtil::OverlapSphere(probe->GetTransform()).empty());
+    sphere->SetRadius(1.8f);
+    EXPECT_EQ(MapUtil::OverlapSphere(probe->GetTransform()), (std::vector<ObjectBase*>{house}));
+    sphere->SetRadius(2.5f);
+    const auto both = MapUtil::OverlapSphere(probe->GetTransform());
+    EXPECT_EQ(both.size(), 2u);
+    EXPECT_NE(std::find(both.begin(), both.end(), tree), both.end());
+    // The object that carries the sphere is left out.
+    house->GetSceneObject()->AddComponent<SphereCollider>()->SetRadius(1.0f);
+    EXPECT_TRUE(MapUtil::OverlapSphere(house->GetTransform()).empty());
 }
 
 }  // namespace
