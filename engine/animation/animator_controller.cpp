@@ -50,6 +50,13 @@ float Number(const Json& object, const char* name, float fallback, const Where& 
     return it == object.end() ? fallback : ToFloat(*it, name, where);
 }
 
+// A member's text for an error message: empty unless it is a string.
+std::string TextOf(const Json& object, const char* name) {
+    if (!object.is_object()) return {};
+    auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 const Json& Array(const Json& object, const char* name, const Where& where) {
     static const Json empty = Json::array();
     auto it = object.find(name);
@@ -110,7 +117,7 @@ AnimationClip ParseClip(const std::string& name, const Json& j, const Where& whe
             if (!keys.empty() && key.time < keys.back().time) where.Fail("keys must be in time order");
             keys.push_back(key);
         }
-        if (keys.empty()) where.Fail(fmt::format("curve \"{}\" has no keys", c.value("property", "")));
+        if (keys.empty()) where.Fail(fmt::format("curve \"{}\" has no keys", TextOf(c, "property")));
         curve.curve = AnimationCurve(std::move(keys));
         if (c.contains("interpolation")) {
             const std::string mode = String(c, "interpolation", where);
@@ -120,6 +127,7 @@ AnimationClip ParseClip(const std::string& name, const Json& j, const Where& whe
         clip.curves.push_back(std::move(curve));
     }
     for (const Json& s : Array(j, "sprites", where)) {
+        if (!s.is_object()) where.Fail("a sprite track is an object");
         Json withProperty = s;
         if (!withProperty.contains("property")) withProperty["property"] = "sprite";
         if (!withProperty.contains("component")) withProperty["component"] = "SpriteRenderer";
@@ -159,6 +167,15 @@ int AnimatorController::FindParameter(std::string_view name) const noexcept {
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text, const std::string& assetName) {
+    try {
+        return ParseChecked(text, assetName);
+    } catch (const nlohmann::json::exception& e) {
+        // A shape the checks above missed still reads as a bad controller, never as a crash.
+        throw FormatError(fmt::format("animator controller \"{}\": {}", assetName, e.what()));
+    }
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::ParseChecked(std::string_view text, const std::string& assetName) {
     auto c = std::make_shared<AnimatorController>();
     c->m_name = assetName;
     const Where top{assetName, {}};
@@ -167,7 +184,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     if (!j.is_object()) top.Fail("expected an object");
 
     for (const Json& p : Array(j, "parameters", top)) {
-        const Where where{assetName, fmt::format("parameter \"{}\"", p.is_object() ? p.value("name", "") : "")};
+        const Where where{assetName, fmt::format("parameter \"{}\"", TextOf(p, "name"))};
         AnimatorParameter param;
         param.name = String(p, "name", where);
         const std::string type = String(p, "type", where);
@@ -194,7 +211,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     const Json& states = Member(j, "states", top);
     if (!states.is_array() || states.empty()) top.Fail("\"states\" must be a list of at least one state");
     for (const Json& s : states) {
-        const std::string name = s.is_object() ? s.value("name", "") : "";
+        const std::string name = TextOf(s, "name");
         const Where where{assetName, fmt::format("state \"{}\"", name)};
         AnimatorState state;
         state.name = String(s, "name", where);
@@ -223,8 +240,8 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     }
 
     for (const Json& t : Array(j, "transitions", top)) {
-        const std::string fromName = t.is_object() ? t.value("from", "") : "";
-        const std::string toName = t.is_object() ? t.value("to", "") : "";
+        const std::string fromName = TextOf(t, "from");
+        const std::string toName = TextOf(t, "to");
         const Where where{assetName, fmt::format("state \"{}\": transition to \"{}\"", fromName, toName)};
         AnimatorTransition tr;
         const std::string from = String(t, "from", where), to = String(t, "to", where);

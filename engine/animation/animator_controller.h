@@ -86,6 +86,8 @@ public:
     int FindParameter(std::string_view name) const noexcept;
 
 private:
+    static std::shared_ptr<AnimatorController> ParseChecked(std::string_view json, const std::string& assetName);
+
     std::string m_name;
     std::vector<AnimatorParameter> m_parameters;
     std::vector<AnimatorState> m_states;

@@ -163,6 +163,8 @@ TEST_F(AnimatorFrames, BadControllersNameTheAssetAndStateAndTheObjectLivesOn) {
          "parameter \"n\": mode \"if\" does not fit its type"},
         {R"({"parameters": [{"name": "x", "type": "double"}], "states": [{"name": "Idle"}]})",
          "parameter \"x\": type \"double\" is not bool, int, float or trigger"},
+        {R"({"states": [{"name": ["Idle"]}]})", "state \"\": \"name\" must be a string"},
+        {R"({"states": [{"name": "Idle", "clip": "c"}], "clips": {"c": {"sprites": [7]}}})", "a sprite track is an object"},
     };
     for (const BadController& c : cases) {
         std::vector<std::string> errors;
