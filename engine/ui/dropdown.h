@@ -10,6 +10,8 @@
 
 #include "engine/bundle/asset.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_event.h"
 
 namespace Engine {

@@ -13,6 +13,8 @@
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
 #include "framework/input/gestures_lua.h"
+#include "framework/scene/scene_lua.h"
+#include "framework/sdk/sdk_lua.h"
 #include "framework/storage/storeable_lua.h"
 #include "framework/ui/ui_lua.h"
 
@@ -32,6 +34,8 @@ void RegisterScriptClasses() {
         StoreableSystem::RegisterLuaClasses();
         Game::Hotfix::RegisterLuaClasses();
         Game::GridMapSystem::RegisterLuaClasses();
+        Game::SDK::RegisterLuaClasses();
+        Game::SceneSystem::RegisterLuaClasses();
         Game::UISystem::RegisterLuaClasses();
         AnyInput::RegisterLuaClasses();
         Game::GridMapSystem::RegisterCameraLuaClasses();
