@@ -1,5 +1,6 @@
 #include "framework/app/script_classes.h"
 
+#include "engine/animation/animation_lua.h"
 #include "engine/input/input_lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/prefs/preferences_lua.h"
@@ -8,8 +9,10 @@
 #include "framework/base/base_lua.h"
 #include "framework/config/config_lua.h"
 #include "framework/core/core_lua.h"
+#include "framework/gridmap/camera_lua.h"
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
+#include "framework/input/gestures_lua.h"
 #include "framework/scene/scene_lua.h"
 #include "framework/sdk/sdk_lua.h"
 #include "framework/storage/storeable_lua.h"
@@ -22,6 +25,7 @@ void RegisterScriptClasses() {
         Engine::Lua::BindEngineCore();
         Engine::Lua::BindTween();
         Engine::Lua::BindInput();
+        Engine::Lua::BindAnimation();
         Engine::Lua::BindPreferences();
         Base::RegisterLuaClasses();
         RegisterCoreLuaClasses();
@@ -33,6 +37,8 @@ void RegisterScriptClasses() {
         Game::SDK::RegisterLuaClasses();
         Game::SceneSystem::RegisterLuaClasses();
         Game::UISystem::RegisterLuaClasses();
+        AnyInput::RegisterLuaClasses();
+        Game::GridMapSystem::RegisterCameraLuaClasses();
         return true;
     }();
     (void)done;

@@ -3,6 +3,7 @@
 // current map and the operations scripts reach it by, preview mode while an object is placed,
 // outline material swaps and pooled grid-item markers.
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/math/color.h"
+#include "engine/math/vector.h"
 #include "framework/core/singleton.h"
 #include "framework/events/event_router.h"
 #include "framework/gridmap/object_type.h"
@@ -28,6 +30,7 @@ namespace Game::GridMapSystem {
 
 class MapBase;
 class ObjectBase;
+class TopDownCamera;
 
 class GridMapManager : public GameFramework::SingletonClass<GridMapManager> {
 public:
@@ -73,6 +76,17 @@ public:
 
     // A standard event with its payload on the map router; text payloads reach scripts as strings.
     void SendEvent(int _event, std::any _eventContent, bool isSync);
+
+    // The map camera (the current map's TopDownCamera; grid_map_manager_camera.cpp). Without a
+    // map or a camera they do nothing.
+    TopDownCamera* MapCamera() const;
+    void SetCameraActive(bool value);
+    void SetGestureEnabled(bool value);
+    void SetLookAtTarget(Engine::Transform* target);
+    void LookAt(Engine::Transform* target);
+    void LookAt(Engine::Transform* target, const Engine::Vector3& offset, float speed, std::function<void()> callback);
+    void ZoomTo(float targetValue, float speed, std::function<void()> callback);
+    void RecoverZoom(float speed, std::function<void()> callback);
 
     const std::shared_ptr<Engine::Material>& OutlineMaterial() const { return _spOutlineMat; }
     const std::shared_ptr<Engine::Material>& DefaultMaterial() const { return _spDefaultMat; }

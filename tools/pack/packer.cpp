@@ -63,11 +63,13 @@ std::vector<fs::path> FilesBelow(const fs::path& root) {
     return files;
 }
 
-// {"$ref": {"bundle": ...}} anywhere in a JSON value names a bundle this one depends on.
+// {"$ref": {"bundle": ...}} anywhere in a JSON value names a bundle this one depends on; an
+// empty name is the own bundle.
 void CollectReferences(const Json& j, std::set<std::string>& bundles) {
     if (j.is_object()) {
         auto ref = j.find("$ref");
-        if (ref != j.end() && ref->is_object() && ref->contains("bundle") && (*ref)["bundle"].is_string())
+        if (ref != j.end() && ref->is_object() && ref->contains("bundle") && (*ref)["bundle"].is_string() &&
+            !(*ref)["bundle"].get<std::string>().empty())
             bundles.insert(Engine::AsciiLower((*ref)["bundle"].get<std::string>()));
         for (const auto& [key, value] : j.items()) CollectReferences(value, bundles);
     } else if (j.is_array()) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/bundle/asset_bundle.h"
@@ -96,6 +98,20 @@ for i in z.infolist():
     EXPECT_EQ(listing.str().find("ResVersion.json"), std::string::npos);
     std::ostringstream folder;
     EXPECT_EQ(VelmoraPack::List({dir / "a", "/", "", false, false}, folder), 3u);  // ResVersion.json, main.obb, app.apk
+}
+
+// A reference with an empty bundle name is to the template's own bundle, not a dependency.
+TEST(PackerTest, AnEmptyBundleNameInAReferenceIsTheOwnBundle) {
+    TempDir dir;
+    const std::filesystem::path source = std::filesystem::path(dir / "game");
+    std::filesystem::create_directories(source / "bundles" / "walk");
+    std::ofstream(source / "bundles" / "walk" / "bundle.json") << R"({"name": "walk"})";
+    std::ofstream(source / "bundles" / "walk" / "note.txt") << "hello";
+    std::ofstream(source / "bundles" / "walk" / "Sign.prefab.json")
+        << R"({"name": "Sign", "components": [{"type": "Engine.Animator", "fields": {"controller": {"$ref": {"bundle": "", "asset": "note", "type": "TextAsset"}}}}]})";
+    int status = -1;
+    const std::string out = Capture(kPack + " build -q " + Quoted(source.string()) + " -o " + Quoted(dir / "out"), &status);
+    EXPECT_EQ(status, 0) << out;
 }
 
 TEST(PackerTest, ReportsBadInputByFileAndReason) {

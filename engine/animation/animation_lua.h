@@ -1,0 +1,5 @@
+#pragma once
+// CS.Engine.Animator for scripts.
+namespace Engine::Lua {
+void BindAnimation();
+}

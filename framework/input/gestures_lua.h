@@ -1,0 +1,5 @@
+#pragma once
+// The gesture classes as scripts see them: CS.AnyInput.TapGesture(), ...
+namespace AnyInput {
+void RegisterLuaClasses();
+}
