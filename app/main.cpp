@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     Velmora::RunOptions options;
     bool demo = false;
-    auto* run = app.add_subcommand("run", "run a game from an application package or a packaged assets folder");
-    run->add_option("target", options.target, "the application package (.apk) or the packaged assets folder");
+    auto* run = app.add_subcommand("run", "run a game from its source folder, an application package or a packaged assets folder");
+    run->add_option("target", options.target, "the game's source folder (what velmora-pack reads), the application package (.apk) or the packaged assets folder");
     run->add_flag("--demo", demo, "run the built-in engine demo scene instead of a game");
     run->add_option("--data", options.dataFolder, "the read-only data folder (default: the target's folder)");
     run->add_option("--writable", options.writableFolder,
@@ -54,6 +54,17 @@ int main(int argc, char** argv) {
         }, "FINITE"));
     run->add_flag("--fail-on-error", options.failOnError, "fail the run (exit 7) when an error is logged once the game runs");
     run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
+    // The daily loop of a game team (docs/runner.md, docs/writing-a-game.md).
+    run->add_flag("--watch", options.watch, "reload changed scripts, configuration and assets of the source folder in the running game");
+    run->add_flag("--console", options.console, "a Lua prompt on standard input; chunks run between frames (:help)");
+    run->add_flag("--report", options.report, "print what the game still holds, log counts, frames and time at exit");
+    run->add_option("--log-level", options.log.level, "the least level shown on standard error")
+        ->check(CLI::IsMember({"log", "warning", "error"}))
+        ->capture_default_str();
+    run->add_flag("--quiet", options.log.quiet, "leave out the lines every healthy start prints (listeners and --report still count them)");
+    run->add_option("--color", options.log.colour, "level colours: auto (a terminal without NO_COLOR), always, never")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->capture_default_str();
     std::string annotationsFolder;
     auto* annotations = app.add_subcommand("lua-annotations", "write Lua language-server annotation files for every bound class");
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();

@@ -180,6 +180,8 @@ public:
     static BundleLocation Locate(const std::string& name);
     bool HasEntity(const std::string& name) const { return m_AssetBundleEntityPool.count(name) > 0; }
     std::shared_ptr<AssetBundleEntity> FindEntity(const std::string& name) const;
+    // Every bundle entity, by name (inspection: the console, the leak report).
+    const std::map<std::string, std::shared_ptr<AssetBundleEntity>>& Entities() const { return m_AssetBundleEntityPool; }
     double m_UpdateRealTime = 0;
 
 private:

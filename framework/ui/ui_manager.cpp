@@ -17,6 +17,7 @@
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/base_ui_context.h"
 #include "framework/ui/loading_ui_context.h"
+#include "framework/ui/lua_ui_view.h"
 #include "framework/ui/ui_lua.h"
 
 namespace Game::UISystem {
@@ -46,7 +47,21 @@ UIManager::UIManager() : m_handles(std::make_unique<Handles>()) {
     Engine::RegisterUITypes();
     RegisterLuaClasses();
 }
-UIManager::~UIManager() = default;
+UIManager::~UIManager() {
+    if (m_reloadListener) LuaManager::RemoveReloadListener(m_reloadListener);
+}
+
+void UIManager::RebindAfterReload() {
+    std::vector<std::shared_ptr<IUIContext>> contexts = allContexts;
+    if (m_loadingContext) contexts.insert(contexts.begin(), m_loadingContext);
+    for (const auto& context : contexts) {
+        auto lua = std::dynamic_pointer_cast<LuaUIContext>(context);
+        if (!lua) continue;
+        lua->BindHooks();
+        for (const auto& view : lua->allViews())
+            if (auto luaView = std::dynamic_pointer_cast<LuaUIView>(view)) luaView->AfterReload();
+    }
+}
 
 Engine::Transform* UIManager::root() const {
     Engine::SceneObject* o = m_handles->rootObject.Get();
@@ -60,6 +75,7 @@ GameFramework::EventSystem::EventRouter<int>* UIManager::mUIEventRouter() const 
 }
 
 void UIManager::Init() {
+    if (!m_reloadListener) m_reloadListener = LuaManager::AddReloadListener([this](const std::string&) { RebindAfterReload(); });
     allUIFrameworks.clear();
     allContexts.clear();
     m_contextIndex.clear();

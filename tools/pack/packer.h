@@ -53,6 +53,9 @@ struct PackResult {
     std::string resVersion;
 };
 
+// The scripts under lua/: asset name ("HudContext.lua.bytes") and path from the game folder
+// ("lua/ui/HudContext.lua"), in a fixed order; throws PackError for a file that is not a script.
+std::vector<std::pair<std::string, std::string>> LuaScriptFiles(const std::string& gameDir);
 // Reads the tree into bundles (no output); throws PackError.
 std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes);
 // Writes everything; throws PackError for bad input, Engine::IOError for output failures.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <openssl/evp.h>
 #include <sstream>
 
@@ -72,7 +74,12 @@ TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
     ASSERT_TRUE(obb.CheckAssetBundleInObb("lua_velmora"));
     auto lua = Engine::AssetBundle::LoadFromFile(obb.ObbFilePath, static_cast<uint64_t>(obb.getAssetBundleOffset("lua_velmora")));
     ASSERT_TRUE(lua);
-    EXPECT_EQ(lua->GetAllAssetNames(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes"}));
+    EXPECT_EQ(lua->GetAllAssetNames(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes", "LuaSourcePaths"}));
+    // Chunks are named by these paths, so that errors point into the source tree.
+    auto paths = lua->LoadAsset<Engine::TextAsset>("LuaSourcePaths");
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(nlohmann::json::parse(paths->Text()),
+              nlohmann::json::parse(R"({"Game.lua.bytes": "lua/Game.lua", "LoginView.lua.bytes": "lua/ui/login/LoginView.lua"})"));
     lua->Unload(true);
     obb.Reset();
 
