@@ -129,6 +129,11 @@ void UIManager::InitUISystemFromLua() {
         list.ForEach([&](const Engine::LuaValue& ik, const Engine::LuaValue& iv) {
             if (ik.Type() == LUA_TNUMBER && ik.Is<int64_t>() && iv.Type() == LUA_TSTRING) contexts.push_back(iv.As<std::string>());
         });
+        // A context no script registered would silently never wake.
+        for (const std::string& member : contexts)
+            if (!m_contextIndex.count(member))
+                Engine::Debug::LogError("UIManager: the UI framework '" + key + "' in UIConfig.Frameworks lists the context '" + member +
+                                        "', which no script in UIConfig.Contexts registered (LuaUIContext(\"" + member + "\"))");
         allUIFrameworks[key] = std::make_unique<StandardUIFramework>(key, std::move(contexts));
         Engine::Debug::Log("frame : " + key);
     }
@@ -189,8 +194,12 @@ void UIManager::ChangeUIFramework(const std::string& key) {
 
 Engine::Routine UIManager::DoChangeActivitedUIFramework(std::string key) {
     auto it = allUIFrameworks.find(key);
-    if (it == allUIFrameworks.end())
-        throw Engine::KeyNotFoundError("The given key '" + key + "' was not present in the dictionary.");
+    if (it == allUIFrameworks.end()) {
+        std::string known;
+        for (const auto& [name, framework] : allUIFrameworks) known += (known.empty() ? "" : ", ") + name;
+        throw Engine::KeyNotFoundError("The given key '" + key + "' was not present in the dictionary. (the UI framework '" + key +
+                                       "' is not in UIConfig.Frameworks" + (known.empty() ? ", which is empty" : ", which has " + known) + ")");
+    }
     const std::vector<std::string> members = it->second->mContentContexts();
     for (size_t i = 0; i < allContexts.size(); ++i) {
         std::shared_ptr<IUIContext> context = allContexts[i];
