@@ -401,7 +401,8 @@ int RunGame(const RunOptions& options) {
     if (options.console) console = std::make_unique<Console>();
     hooks.betweenFrames = [&watch, &console] {
         if (watch) watch->BetweenFrames();
-        if (console) console->BetweenFrames();
+        // Typed lines wait for the game: before Game.Start there is nothing to talk to.
+        if (console && GameFramework::GameRoot::GameStarted()) console->BetweenFrames();
     };
     if (options.report) hooks.report = [&logSetup](int frames) { PrintReport(frames, logSetup); };
     return RunLoop(options, window.get(), shots->Empty() ? nullptr : shots.get(), hooks, input);
