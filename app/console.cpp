@@ -89,12 +89,19 @@ void Console::Prompt() const {
 }
 
 void Console::BetweenFrames() {
-    std::deque<std::string> lines;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        lines.swap(m_shared->lines);
+    // One chunk (or command) per gap between frames: lines typed ahead run in the frames after,
+    // so each sees what the frames before it did.
+    for (;;) {
+        std::string line;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (m_shared->lines.empty()) return;
+            line = std::move(m_shared->lines.front());
+            m_shared->lines.pop_front();
+        }
+        Feed(line);
+        if (m_chunk.empty()) return;
     }
-    for (const auto& line : lines) Feed(line);
 }
 
 void Console::Feed(const std::string& line) {

@@ -15,7 +15,7 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // Runs the chunks completed since the last call (main thread, between frames).
+    // Runs the next chunk or command typed (main thread, between frames).
     void BetweenFrames();
     // One line as if typed (the reader thread's lines come through here).
     void Feed(const std::string& line);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game_runner.h"
+#include "app/new_game.h"
 #include "engine/lua/lua_registry.h"
 #include "framework/app/script_classes.h"
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
     run->add_option("--color", options.log.colour, "level colours: auto (a terminal without NO_COLOR), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->capture_default_str();
+    std::string newFolder;
+    auto* create = app.add_subcommand("new", "write a minimal working game to start from (docs/writing-a-game.md)");
+    create->add_option("folder", newFolder, "the game's source folder (made; must be empty)")->required();
     std::string annotationsFolder;
     auto* annotations = app.add_subcommand("lua-annotations", "write Lua language-server annotation files for every bound class");
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : Velmora::kExitUsage;  // --help is not a failure
     }
+    if (*create) return Velmora::NewGame(newFolder);
     if (*annotations) {
         GameFramework::RegisterScriptClasses();
         auto files = Engine::Lua::WriteAnnotations(annotationsFolder);

@@ -54,12 +54,14 @@ protected:
         return source;
     }
 
-    // Bounded: killed after two minutes. `input` becomes standard input.
+    // Bounded: killed after two minutes. `input` becomes standard input; runs get a writable
+    // folder of the test's own.
     RunResult Velmora(const std::string& args, const std::string& input = "") {
         const fs::path log = dir / "run.log", in = dir / "stdin.txt";
         Write(in, input);
-        const std::string cmd = "timeout -k 5 120 " + std::string(VELMORA_BIN_DIR) + "/velmora " + args + " --writable " +
-                                (dir / "writable").string() + " < " + in.string() + " > " + log.string() + " 2>&1";
+        const std::string writable = args.rfind("run ", 0) == 0 ? " --writable " + (dir / "writable").string() : "";
+        const std::string cmd = "timeout -k 5 120 " + std::string(VELMORA_BIN_DIR) + "/velmora " + args + writable + " < " +
+                                in.string() + " > " + log.string() + " 2>&1";
         RunResult run;
         const int raw = std::system(cmd.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -257,4 +259,35 @@ TEST_F(DailyLoop, ReportAndLogOptions) {
         for (const auto& s : c.shown) EXPECT_THAT(r.output, HasSubstr(s));
         for (const auto& h : c.hidden) EXPECT_THAT(r.output, Not(HasSubstr(h)));
     }
+}
+
+// The game `velmora new` writes runs at once; with --watch a changed configuration table is read
+// anew (the console, one chunk per gap between frames, edits the file and reads it back).
+TEST_F(DailyLoop, TheNewGameRunsAndReloadsItsConfiguration) {
+    const fs::path game = dir / "my-game";
+    RunResult made = Velmora("new " + game.string());
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(fs::exists(game / "lua/Game.lua"));
+    EXPECT_EQ(Velmora("new " + game.string()).status, 64);  // never over an existing game
+
+    RunResult run = Velmora("run " + game.string() + " --fixed-step 0.02 --frames 60 --fail-on-error");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("LoginView shows: Hello from a new Velmora game"));
+    EXPECT_THAT(run.output, HasSubstr("Game.Start: play number 1"));
+
+    const std::string json = R"({"_meta": {"KeyType": 3, "MemberMeta": {"MemberMetas": [{"Key": "text", "MetaType": 3}]}}, "_data": {"greeting": {"text": "Edited"}}})";
+    const std::string typed =
+        "U = CS.GameFramework.ConfigureSystem.LuaCfgUtils\n"
+        "function greeting() local t, r, o = {}, {}, {} local k = function(s, a, b) s[a] = b end "
+        "U.luaGetConfigure(U.configureRoot(), t, 'Text', k, k, k, k) U.luaGetConfigure(t.Text, r, 'greeting', k, k, k, k) "
+        "U.luaDumpConfigure(r.greeting, o, k, k, k, k) return o.text end\n"
+        "greeting()\n"
+        "f = io.open('" + (game / "config/Text.json").string() + "', 'w') f:write('" + json + "') f:close()\n"
+        "greeting()\n"
+        "CS.Engine.Application.Quit()\n";
+    RunResult watched = Velmora("run " + game.string() + " --watch --console --fixed-step 0.02 --frames 600 --fail-on-error", typed);
+    EXPECT_EQ(watched.status, 0) << watched.output;
+    EXPECT_THAT(watched.output, HasSubstr("\n\"Hello from a new Velmora game\"\n"));
+    EXPECT_THAT(watched.output, HasSubstr("reloaded config/Text.json"));
+    EXPECT_THAT(watched.output, HasSubstr("\n\"Edited\"\n"));
 }
