@@ -126,7 +126,12 @@ void BindViews() {
         .Method("LoadSprite", &LuaUIView::LoadSprite, Lua::Names{"assetName", "assetBundleName"})
         .Method("LoadSpriteAsync", &LuaUIView::LoadSpriteAsync, Lua::Defaults(LuaFunction(), LuaValue()),
                 Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
-        .Method("LoadSceneObject", &LuaUIView::LoadSceneObject, Lua::Names{"assetName", "assetBundleName", "parent"})
+        // The parent is required (nil is refused): a view's templates go under view.mViewRootNode.
+        .Method("LoadSceneObject",
+                [](LuaUIView& v, const std::string& asset, const std::string& bundle, Lua::NotNullPtr<Engine::Transform> parent) {
+                    return v.LoadSceneObject(asset, bundle, parent);
+                },
+                Lua::Names{"assetName", "assetBundleName", "parent"})
         .Method("LoadSceneObjectAsync", &LuaUIView::LoadSceneObjectAsync, Lua::Defaults(LuaFunction(), LuaValue()),
                 Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
         .Method("DelayCall", &LuaUIView::DelayCall, Lua::Defaults(LuaValue()),
@@ -141,7 +146,7 @@ void BindViews() {
 
 void BindManagers() {
     Lua::Class<UIManager>("Game.UISystem.UIManager")
-        .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+        .StaticProperty("Instance", [] { return Lua::NotNull(&UIManager::Instance()); })
         .Method("Init", &UIManager::Init)
         .Method("Start", &UIManager::Start)
         .Method("Update", &UIManager::Update)
@@ -170,7 +175,7 @@ void BindManagers() {
         .Method("SendEvent", &LuaModel::SendEvent, Lua::Defaults(LuaValue()), Lua::Names{"_event", "_eventContent"})
         .Method("Invoke", &LuaModel::Invoke, Lua::Defaults(std::vector<LuaValue>()), Lua::Names{"method", "args"});
     Lua::Class<ModelManager>("Game.UISystem.ModelManager")
-        .StaticProperty("Instance", [] { return &ModelManager::Instance(); })
+        .StaticProperty("Instance", [] { return Lua::NotNull(&ModelManager::Instance()); })
         .Method("Load", &ModelManager::Load)
         .Method("Init", &ModelManager::Init)
         .Method("Update", &ModelManager::Update)
