@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/game_runner.h"
+#include "engine/lua/lua_registry.h"
+#include "framework/app/script_classes.h"
 
 namespace Velmora {
 namespace fs = std::filesystem;
@@ -189,7 +191,7 @@ constexpr const char* kMainScene = R"json({
 
 constexpr const char* kLuarc = R"json({
   "runtime.version": "Lua 5.4",
-  "workspace.library": ["../.velmora/annotations"]
+  "workspace.library": [".velmora/annotations"]
 }
 )json";
 
@@ -220,7 +222,7 @@ int NewGame(const std::string& folderName) {
         {"lua/DataMgr.lua", kDataMgr},
         {"lua/ui/LoadingContext.lua", kLoadingContext},
         {"lua/ui/LoginContext.lua", kLoginContext},
-        {"lua/.luarc.json", kLuarc},
+        {".luarc.json", kLuarc},
         {"config/Text.json", kText},
         {"bundles/ui_login/bundle.json", "{\"name\": \"ui/login\", \"dependencies\": [\"fonts\"]}\n"},
         {"bundles/ui_login/LoginPanel.prefab.json", kLoginPanel},
@@ -237,6 +239,13 @@ int NewGame(const std::string& folderName) {
             std::fprintf(stderr, "velmora new: cannot write %s\n", file.string().c_str());
             return kExitCannotStart;
         }
+    }
+    // The editor's view of every bound class (hidden folders are not packed).
+    try {
+        GameFramework::RegisterScriptClasses();
+        Engine::Lua::WriteAnnotations(folder / ".velmora" / "annotations");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora new: the editor annotations were not written: %s\n", e.what());
     }
     std::printf("velmora new: wrote a game to %s\n  run it:          velmora run %s\n  develop with it: velmora run %s --watch --console --window\n",
                 folder.string().c_str(), folderName.c_str(), folderName.c_str());
