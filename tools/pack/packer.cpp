@@ -414,14 +414,14 @@ PackResult Pack(const PackOptions& options) {
         Engine::BundleWriter writer;
         for (auto& a : bundles[i].assets) writer.Add(a.name, a.typeTag, std::move(a.bytes), a.compress);
         shells.emplace_back(bundles[i].name, ShellFile(bundles[i].name, writer.Build()));
-        if (options.progress) options.progress(i + 1, total, bundles[i].name, bundles[i].assets.size());
+        if (options.progress) options.progress(i + 1, total, bundles[i].name, bundles[i].assets.size(), shells.back().second.size());
     }
     {
         Engine::BundleWriter writer;
         writer.Add("AssetBundleManifest", Engine::AssetBundleManifest::kTypeTag,
                    ToBytes(Engine::AssetBundleManifest::Serialize(infos, result.scenes)));
         shells.emplace_back("GameRes", ShellFile("GameRes", writer.Build()));
-        if (options.progress) options.progress(total, total, "GameRes", 1);
+        if (options.progress) options.progress(total, total, "GameRes", 1, shells.back().second.size());
     }
 
     fs::remove_all(out / "GameRes");

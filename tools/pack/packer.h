@@ -28,8 +28,8 @@ struct PackOptions {
     std::string packageName;    // empty: no package; else <outDir>/<packageName>
     std::string containerName;  // empty: no expansion container
     uint16_t pageLength = 4096;
-    // Called as each bundle is written (index from 1, count, bundle name, asset count).
-    std::function<void(size_t, size_t, const std::string&, size_t)> progress;
+    // Called as each bundle is built (index from 1, count, bundle name, asset count, bytes).
+    std::function<void(size_t, size_t, const std::string&, size_t, size_t)> progress;
 };
 
 struct PackedAsset {

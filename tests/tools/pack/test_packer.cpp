@@ -41,6 +41,26 @@ TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
     ASSERT_EQ(status, 0) << progress;
     EXPECT_NE(progress.find("[7/7] GameRes (1 assets)"), std::string::npos) << progress;
     ASSERT_EQ(Capture(build + Quoted(dir / "b") + " -q", &status), "");
+    // On a terminal the plain lines become one bar redrawn in place, with counts and bytes.
+    ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], 'build', sys.argv[2], '-o', sys.argv[3]])
+out = b''
+while True:
+    try:
+        data = os.read(fd, 4096)
+    except OSError:
+        break
+    if not data:
+        break
+    out += data
+_, status = os.waitpid(pid, 0)
+assert os.WEXITSTATUS(status) == 0, out
+assert b'\r\x1b[2K[########################] 7/7  ' in out and b'GameRes (1 assets)' in out, out
+assert b'[7/7] GameRes' not in out, out
+)", std::string(VELMORA_BIN_DIR) + "/velmora-pack " + Quoted(kFixture) + " " + Quoted(dir / "c")), 0);
     for (const char* file : {"GameRes/ui/common.abws", "GameRes/GameRes.abws", "ResVersion.json", "main.obb", "app.apk"})
         EXPECT_EQ(VelmoraTest::ReadBytes(dir / "a/" + file), VelmoraTest::ReadBytes(dir / "b/" + file)) << file;
 
