@@ -223,6 +223,7 @@ int NewGame(const std::string& folderName) {
         {"lua/ui/LoadingContext.lua", kLoadingContext},
         {"lua/ui/LoginContext.lua", kLoginContext},
         {".luarc.json", kLuarc},
+        {".gitignore", ".velmora/\n"},
         {"config/Text.json", kText},
         {"bundles/ui_login/bundle.json", "{\"name\": \"ui/login\", \"dependencies\": [\"fonts\"]}\n"},
         {"bundles/ui_login/LoginPanel.prefab.json", kLoginPanel},
