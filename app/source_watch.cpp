@@ -8,6 +8,8 @@
 
 #include "engine/core/log.h"
 #include "framework/app/game_root.h"
+#include "framework/assets/asset_bundle_manager.h"
+#include "framework/assets/asset_manager.h"
 #include "framework/config/configure_manager.h"
 #include "framework/lua/lua_manager.h"
 #include "tools/pack/packer.h"
@@ -72,7 +74,16 @@ void SourceWatch::BetweenFrames() {
     if (!repack) return;
     try {
         m_build.Repack();
-        Engine::Debug::Log("velmora: packed the source tree again; changed bundles load anew when they are next opened");
+        // What nobody holds goes now, so its next load reads the new files; what is held (an
+        // open view's template) loads anew once it is released.
+        using namespace GameFramework::AssetSystem;
+        AssetManager::GetInstance().ReleaseUnreferenced();
+        AssetBundleManager::GetInstance().UnloadUnreferenced();
+        std::string held;
+        for (const auto& [name, entity] : AssetBundleManager::GetInstance().Entities())
+            if (entity->m_ReferencedCount > 0) held += (held.empty() ? "" : ", ") + name;
+        Engine::Debug::Log("velmora: packed the source tree again; bundles load the new files when next opened" +
+                           (held.empty() ? std::string() : " (held now: " + held + ")"));
     } catch (const std::exception& e) {
         Engine::Debug::LogError(std::string("velmora: the source tree does not pack, the game goes on with the last good pack: ") + e.what());
     }

@@ -195,9 +195,12 @@ return hud
     EXPECT_THAT(run.output, HasSubstr("reloading lua/ui/HudContext.lua failed; the old code goes on running: lua/ui/HudContext.lua:1:"));
     EXPECT_GT(FrameOf(run.output, "v2 update 15"), FrameOf(run.output, "v2 update 10")) << run.output;
 
-    // --watch needs the sources.
-    RunResult packed = Velmora("run " + (dir / "nothing").string() + " --watch --frames 3");
+    // --watch needs the sources, not a packed game.
+    const fs::path out = dir / "packed";
+    ASSERT_EQ(std::system((std::string(VELMORA_BIN_DIR) + "/velmora-pack build -q " + source.string() + " -o " + out.string()).c_str()), 0);
+    RunResult packed = Velmora("run " + out.string() + " --watch --frames 3");
     EXPECT_EQ(packed.status, 2) << packed.output;
+    EXPECT_THAT(packed.output, HasSubstr("velmora: cannot start the game: --watch needs the game's source folder"));
 }
 
 // Chunks typed at the console run on the main thread between frames: expressions print their
@@ -290,4 +293,28 @@ TEST_F(DailyLoop, TheNewGameRunsAndReloadsItsConfiguration) {
     EXPECT_THAT(watched.output, HasSubstr("\n\"Hello from a new Velmora game\"\n"));
     EXPECT_THAT(watched.output, HasSubstr("reloaded config/Text.json"));
     EXPECT_THAT(watched.output, HasSubstr("\n\"Edited\"\n"));
+}
+
+// --watch and templates: a template nobody holds is read from the new file at its next load.
+TEST_F(DailyLoop, WatchedTemplatesLoadFromTheNewFile) {
+    const auto box = [](const std::string& child) {
+        return R"({"name": "Box", "components": [{"type": "Engine.RectTransform"}], "children": [{"name": ")" + child +
+               R"(", "components": [{"type": "Engine.RectTransform"}]}]})";
+    };
+    const fs::path source = Source({{"lua/Game.lua", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n"},
+                                    {"bundles/extra/Box.prefab.json", box("Lid")}});
+    Write(dir / "next.json", box("Ribbon"));
+    const std::string load = "CS.GameFramework.GameAPI.InstantiateAsync('Box', 'extra', function(b) "
+                             "CS.Engine.Debug.Log('box holds ' .. b.Transform:GetChild(0).Name) CS.Engine.Object.Destroy(b) end)\n";
+    std::string wait;
+    for (int i = 0; i < 30; ++i) wait += "_ = 0\n";  // one chunk per gap between frames
+    const std::string typed = load + wait +
+                              "f = io.open('" + (dir / "next.json").string() + "') t = f:read('a') f:close() "
+                              "f = io.open('" + (source / "bundles/extra/Box.prefab.json").string() + "', 'w') f:write(t) f:close()\n" +
+                              wait + load + wait + "CS.Engine.Application.Quit()\n";
+    RunResult run = Velmora("run " + source.string() + " --watch --console --fixed-step 0.02 --frames 2000 --fail-on-error", typed);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("box holds Lid"));
+    EXPECT_THAT(run.output, HasSubstr("velmora: packed the source tree again"));
+    EXPECT_THAT(run.output, HasSubstr("box holds Ribbon"));
 }
