@@ -200,10 +200,15 @@ void LuaManager::InitConstantDefine() {
 
 LuaManager::ReloadResult LuaManager::ReloadScript(const std::string& assetName, const std::string& sourcePath, std::string text) {
     if (!luaEnv || !mLuaLoader) return ReloadResult::NotLoaded;
+    // The name the script was served under (its recorded source path, or its asset name); from
+    // now on it is named by the path given.
+    const std::string servedAs = mLuaLoader->SourcePathOf(assetName);
     mLuaLoader->OverrideScript(assetName, sourcePath, text);
-    const auto served = LuaFileRelativePathDic.find(sourcePath);
+    auto served = LuaFileRelativePathDic.find(servedAs);
     if (served == LuaFileRelativePathDic.end()) return ReloadResult::NotLoaded;
     const std::string moduleName = served->second;
+    LuaFileRelativePathDic.erase(served);
+    LuaFileRelativePathDic[sourcePath] = moduleName;
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     std::string error;
     try {
