@@ -409,6 +409,7 @@ int RunGame(const RunOptions& options) {
 }
 
 int RunDemo(const RunOptions& options) {
+    LogSetup logSetup(options.log);
     FramePrefix prefix(options.logFrames);
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
