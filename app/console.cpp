@@ -1,10 +1,15 @@
 #include "app/console.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+
+#include <editline/readline.h>
 
 #include "app/inspection.h"
 #include "engine/lua/lua.h"
@@ -64,29 +69,42 @@ end
 struct Console::Shared {
     std::mutex mutex;
     std::deque<std::string> lines;
+    std::condition_variable taken;        // the main thread ran a line
+    std::atomic<bool> continuing{false};  // the next line continues an unfinished chunk
 };
 
 Console::Console(std::FILE* out) : m_out(out), m_shared(std::make_shared<Shared>()), m_interactive(::isatty(0) == 1) {
     // The reader blocks on standard input for as long as the process lives; it holds only the
-    // shared queue, so it outlives the console harmlessly.
-    std::thread([shared = m_shared] {
+    // shared queue, so it outlives the console harmlessly. On a terminal it edits lines and keeps
+    // a history (libedit); otherwise it reads plain lines.
+    std::thread([shared = m_shared, interactive = m_interactive] {
         std::string line;
-        while (std::getline(std::cin, line)) {
+        for (;;) {
+            if (interactive) {
+                {
+                    // The prompt shows whether the last line finished its chunk: wait for it to run.
+                    std::unique_lock lock(shared->mutex);
+                    shared->taken.wait(lock, [&] { return shared->lines.empty(); });
+                }
+                char* typed = ::readline(shared->continuing ? ">> " : "> ");
+                if (!typed) break;
+                line = typed;
+                std::free(typed);
+                if (!line.empty()) ::add_history(line.c_str());
+            } else if (!std::getline(std::cin, line)) {
+                break;
+            }
             std::lock_guard lock(shared->mutex);
             shared->lines.push_back(line);
         }
     }).detach();
     std::fprintf(m_out, "velmora console: Lua chunks run between frames; :help lists the commands\n");
-    Prompt();
+    std::fflush(m_out);
 }
 
 Console::~Console() = default;
 
-void Console::Prompt() const {
-    if (!m_interactive) return;
-    std::fputs(m_chunk.empty() ? "> " : ">> ", m_out);
-    std::fflush(m_out);
-}
+void Console::Prompt() const { m_shared->continuing = !m_chunk.empty(); }
 
 void Console::BetweenFrames() {
     // One chunk (or command) per gap between frames: lines typed ahead run in the frames after,
@@ -100,6 +118,7 @@ void Console::BetweenFrames() {
             m_shared->lines.pop_front();
         }
         Feed(line);
+        m_shared->taken.notify_all();
         if (m_chunk.empty()) return;
     }
 }

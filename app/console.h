@@ -25,6 +25,7 @@ public:
 private:
     void Run(const std::string& line);
     void RunChunk();
+    // Tells the reader which prompt the next line gets.
     void Prompt() const;
 
     std::FILE* m_out;

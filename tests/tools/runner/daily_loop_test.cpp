@@ -318,3 +318,47 @@ TEST_F(DailyLoop, WatchedTemplatesLoadFromTheNewFile) {
     EXPECT_THAT(run.output, HasSubstr("velmora: packed the source tree again"));
     EXPECT_THAT(run.output, HasSubstr("box holds Ribbon"));
 }
+
+// On a terminal the console edits lines (backspace), keeps a history (up arrow) and prompts ">>"
+// inside an unfinished chunk. Real clock: the game waits for the typing, bounded by --frames.
+TEST_F(DailyLoop, ConsoleOnATerminalEditsLinesAndKeepsAHistory) {
+    const fs::path source = Source({{"lua/Game.lua", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n"}});
+    Write(dir / "type.py", R"(import os, pty, select, sys, time
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b''
+def pump(done):
+    global out
+    end = time.time() + 10
+    while time.time() < end and not done(out):
+        if select.select([fd], [], [], 0.05)[0]:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            out += data
+pump(lambda o: b'> ' in o)
+steps = [(b'1+3\x7f2\r', lambda o: b'\n3\r\n' in o),             # edited to 1+2
+         (b'function f()\r', lambda o: b'>> ' in o),             # the chunk goes on
+         (b'return 7 end\r', lambda o: o.endswith(b'> ')),
+         (b'f()\r', lambda o: o.count(b'7\r\n') == 1),
+         (b'\x1b[A\r', lambda o: o.count(b'7\r\n') == 2),        # the history's f()
+         (b'CS.Engine.Application.Quit()\r', lambda o: b'the game quit' in o)]
+for keys, done in steps:
+    os.write(fd, keys)
+    pump(done)
+    assert done(out), (keys, out)
+os.waitpid(pid, 0)
+)");
+    const std::string cmd = "timeout -k 5 60 python3 " + (dir / "type.py").string() + " " + std::string(VELMORA_BIN_DIR) + "/velmora run " +
+                            source.string() + " --console --frames 3000 --writable " + (dir / "writable").string() + " > " +
+                            (dir / "pty.log").string() + " 2>&1";
+    const int raw = std::system(cmd.c_str());
+    std::ifstream log(dir / "pty.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << text.str();
+}
