@@ -136,6 +136,13 @@ return hud
     EXPECT_THAT(failed.output, HasSubstr("lua/game/Rules.lua:6: in function 'game.Rules.Broken'"));
     EXPECT_THAT(failed.output, HasSubstr("lua/Game.lua:4: in "));
 
+    // Errors in the terms of the game's own configuration.
+    Write(source / "lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading', 'HudContext'}, Frameworks = { Login = {'Hud', 'Shop'} } }\nModelConfig = {}\n");
+    Write(source / "lua/Game.lua", "require('UIConfig')\nGame = {}\nfunction Game.Start() CS.Game.UISystem.UIManager.Instance:ChangeUIFramework('Main') end\n");
+    RunResult named = Velmora("run " + source.string() + " --fixed-step 0.02 --frames 30");
+    EXPECT_THAT(named.output, HasSubstr("the UI framework 'Login' in UIConfig.Frameworks lists the context 'Shop', which no script in UIConfig.Contexts registered"));
+    EXPECT_THAT(named.output, HasSubstr("(the UI framework 'Main' is not in UIConfig.Frameworks, which has Login)"));
+
     // A source folder that does not pack says which file and why.
     Write(source / "config/Items.json", "{\"1\": ");
     RunResult bad = Velmora("run " + source.string() + " --fixed-step 0.02 --frames 30");
