@@ -70,10 +70,13 @@ struct Console::Shared {
     std::mutex mutex;
     std::deque<std::string> lines;
     std::condition_variable taken;        // the main thread ran a line
+    std::condition_variable arrived;      // a line came, or the input ended
+    bool ended = false;
     std::atomic<bool> continuing{false};  // the next line continues an unfinished chunk
 };
 
-Console::Console(std::FILE* out) : m_out(out), m_shared(std::make_shared<Shared>()), m_interactive(::isatty(0) == 1) {
+Console::Console(bool lockstep, std::FILE* out)
+    : m_out(out), m_shared(std::make_shared<Shared>()), m_interactive(::isatty(0) == 1), m_lockstep(lockstep && !m_interactive) {
     // The reader blocks on standard input for as long as the process lives; it holds only the
     // shared queue, so it outlives the console harmlessly. On a terminal it edits lines and keeps
     // a history (libedit); otherwise it reads plain lines.
@@ -96,7 +99,11 @@ Console::Console(std::FILE* out) : m_out(out), m_shared(std::make_shared<Shared>
             }
             std::lock_guard lock(shared->mutex);
             shared->lines.push_back(line);
+            shared->arrived.notify_all();
         }
+        std::lock_guard lock(shared->mutex);
+        shared->ended = true;
+        shared->arrived.notify_all();
     }).detach();
     std::fprintf(m_out, "velmora console: Lua chunks run between frames; :help lists the commands\n");
     std::fflush(m_out);
@@ -112,7 +119,8 @@ void Console::BetweenFrames() {
     for (;;) {
         std::string line;
         {
-            std::lock_guard lock(m_shared->mutex);
+            std::unique_lock lock(m_shared->mutex);
+            if (m_lockstep) m_shared->arrived.wait(lock, [this] { return !m_shared->lines.empty() || m_shared->ended; });
             if (m_shared->lines.empty()) return;
             line = std::move(m_shared->lines.front());
             m_shared->lines.pop_front();

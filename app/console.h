@@ -10,7 +10,9 @@ namespace Velmora {
 
 class Console {
 public:
-    explicit Console(std::FILE* out = stdout);
+    // lockstep (--fixed-step) and input from a pipe or file: each gap between frames waits for the
+    // next line until the input ends, so a session piped in runs the same at every run.
+    explicit Console(bool lockstep, std::FILE* out = stdout);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -32,6 +34,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::string m_chunk;  // lines of an unfinished chunk
     bool m_interactive;
+    bool m_lockstep;
 };
 
 }  // namespace Velmora

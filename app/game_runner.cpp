@@ -398,7 +398,7 @@ int RunGame(const RunOptions& options) {
         Engine::Debug::Log("velmora: watching " + target.string() + " for changes");
     }
     std::unique_ptr<Console> console;
-    if (options.console) console = std::make_unique<Console>();
+    if (options.console) console = std::make_unique<Console>(options.fixedStep > 0);
     hooks.betweenFrames = [&watch, &console] {
         if (watch) watch->BetweenFrames();
         // Typed lines wait for the game: before Game.Start there is nothing to talk to.

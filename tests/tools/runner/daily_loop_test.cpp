@@ -217,6 +217,8 @@ TEST_F(DailyLoop, ConsoleRunsChunksBetweenFramesAndInspects) {
     const fs::path source = Source({{"lua/Game.lua", "require('UIConfig')\nGame = { level = 3 }\nfunction Game.Start() end\n"}});
     const std::string typed =
         "1 + 1\n"
+        "at = CS.Engine.Time.FrameCount\n"
+        "CS.Engine.Time.FrameCount - at\n"  // the next chunk runs one frame later
         "Game.level\n"
         "t = {b = {2, 3}, a = 'x', [10] = true}\n"
         "t\n"
@@ -233,7 +235,7 @@ TEST_F(DailyLoop, ConsoleRunsChunksBetweenFramesAndInspects) {
     RunResult run = Velmora("run " + source.string() + " --console --fixed-step 0.02 --frames 600", typed);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("the game quit"));
-    for (const char* shown : {"\n2\n", "\n3\n", "{\n  [10] = true,\n  a = \"x\",\n  b = {\n    2,\n    3\n  }\n}\n", "\ntrue\n",
+    for (const char* shown : {"\n2\n", "\n1\n", "\n3\n", "{\n  [10] = true,\n  a = \"x\",\n  b = {\n    2,\n    3\n  }\n}\n", "\ntrue\n",
                               "console:1: typed wrong", "context Loading awake", "\nlua_velmora refs ", "scene Main",
                               "  GameRoot [VelmoraGameRoot]", "unknown command :nonsense"})
         EXPECT_THAT(run.output, HasSubstr(shown));
