@@ -17,6 +17,7 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
 
 namespace Engine {
 namespace {
@@ -29,11 +30,6 @@ struct CanvasPass {
     std::vector<RenderVertex> scratch;
 };
 
-RenderMode EffectiveMode(const Canvas& c) {
-    if (c.renderMode == RenderMode::ScreenSpaceCamera && !c.WorldCamera()) return RenderMode::ScreenSpaceOverlay;
-    return c.renderMode;
-}
-
 void Emit(CanvasPass& pass, Graphic& g, const Matrix4x4& rootFromWorld, float alpha) {
     const VertexHelper& mesh = g.Mesh();
     if (mesh.CurrentIndexCount() == 0) return;
@@ -44,10 +40,16 @@ void Emit(CanvasPass& pass, Graphic& g, const Matrix4x4& rootFromWorld, float al
     const Matrix4x4 m = pass.toPass * rootFromWorld * g.GetTransform()->LocalToWorldMatrix();
     const auto& verts = mesh.Vertices();
     RenderVertex* out = pass.list.AddMesh(key, verts.size(), mesh.Indices().data(), mesh.Indices().size());
+    Color tint = g.CurrentTint();
+    tint.a *= std::clamp(alpha, 0.0f, 1.0f);
+    const bool tinted = tint.r != 1.0f || tint.g != 1.0f || tint.b != 1.0f || tint.a != 1.0f;
+    const auto scale = [](uint8_t channel, float by) {
+        return static_cast<uint8_t>(std::lround(static_cast<float>(channel) * std::clamp(by, 0.0f, 1.0f)));
+    };
     for (size_t i = 0; i < verts.size(); ++i) {
         const UIVertex& v = verts[i];
         Color32 c = v.color;
-        if (alpha < 1.0f) c.a = static_cast<uint8_t>(std::lround(static_cast<float>(c.a) * std::clamp(alpha, 0.0f, 1.0f)));
+        if (tinted) c = {scale(c.r, tint.r), scale(c.g, tint.g), scale(c.b, tint.b), scale(c.a, tint.a)};
         out[i] = RenderVertex{m.MultiplyPoint3x4(v.position), c, {v.uv0.x, v.uv0.y}, {v.uv1.x, v.uv1.y}, {v.uv2.x, v.uv2.y}, {v.uv3.x, v.uv3.y}};
     }
 }
@@ -73,43 +75,27 @@ void DrawCanvases(DrawList& list, const Camera* camera) {
     std::vector<Canvas*> roots;
     for (Canvas* c : Canvas::AllCanvases()) {
         if (!c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
-        const RenderMode mode = EffectiveMode(*c);
+        const RenderMode mode = RectTransformUtility::EffectiveRenderMode(*c);
         const bool wanted = camera ? (mode == RenderMode::ScreenSpaceCamera && c->WorldCamera() == camera) ||
                                          (mode == RenderMode::WorldSpace && camera->Sees(c->GetSceneObject()->Layer()))
                                    : mode == RenderMode::ScreenSpaceOverlay;
         if (wanted) roots.push_back(c);
     }
     std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const float sw = static_cast<float>(Screen::width), sh = static_cast<float>(Screen::height);
     for (Canvas* canvas : roots) {
-        const RenderMode mode = EffectiveMode(*canvas);
+        const RenderMode mode = RectTransformUtility::EffectiveRenderMode(*canvas);
         SceneObject* object = canvas->GetSceneObject();
-        if (mode != RenderMode::WorldSpace) {
-            // A screen canvas covers the screen: its size follows the screen and its scaler.
-            if (auto* scaler = object->GetComponent<CanvasScaler>(); scaler && scaler->IsActiveAndEnabled())
-                canvas->scaleFactor = scaler->ScaleFor(Screen::width, Screen::height);
-            if (auto* rt = object->GetComponent<RectTransform>()) {
-                rt->pivot = {0.5f, 0.5f};
-                rt->SetSizeDelta({sw / canvas->scaleFactor, sh / canvas->scaleFactor});
-            }
-        }
-        CanvasPass pass{list, camera, Matrix4x4::Identity(), {}, {}};
+        RectTransformUtility::FitScreenCanvas(*canvas);
+        CanvasPass pass{list, camera, RectTransformUtility::CanvasToDrawSpace(*canvas, camera), {}, {}};
         pass.key.queue = 3000;
         pass.key.layer = SortingLayer::GetLayerValueFromID(canvas->sortingLayerID);
         pass.key.order = canvas->sortingOrder;
         Matrix4x4 rootFromWorld = object->GetTransform()->WorldToLocalMatrix();
-        const float s = canvas->scaleFactor;
-        if (mode == RenderMode::ScreenSpaceOverlay) {
-            pass.toPass = Matrix4x4::Translate({sw / 2, sh / 2, 0}) * Matrix4x4::Scale({s, s, 1});
-        } else if (mode == RenderMode::ScreenSpaceCamera) {
-            const Transform* ct = camera->GetTransform();
-            const float d = canvas->planeDistance;
-            const float unitsPerPixel = camera->orthographic ? 2.0f * camera->orthographicSize / sh
-                                                             : 2.0f * d * std::tan(camera->fieldOfView * Mathf::Deg2Rad / 2) / sh;
-            pass.toPass = Matrix4x4::TRS(ct->Position(), ct->Rotation(), Vector3::One()) * Matrix4x4::Translate({0, 0, d}) *
-                          Matrix4x4::Scale({unitsPerPixel * s, unitsPerPixel * s, unitsPerPixel * s});
-            pass.key.distance = d;
-        } else {
+        if (mode == RenderMode::ScreenSpaceCamera) {
+            pass.key.distance = canvas->planeDistance;
+        } else if (mode == RenderMode::WorldSpace) {
+            // The draw space is the world already.
+            pass.toPass = Matrix4x4::Identity();
             rootFromWorld = Matrix4x4::Identity();
             pass.key.distance = list.DistanceOf(object->GetTransform()->Position());
         }

@@ -1,6 +1,8 @@
 #include "engine/ui/graphic.h"
 
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -87,6 +89,28 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
     const UIVertex quad[4] = {UIVertex::Simple({r.x, r.y + r.height, 0}, c, {0, 1}), UIVertex::Simple({r.x + r.width, r.y + r.height, 0}, c, {1, 1}),
                               UIVertex::Simple({r.x + r.width, r.y, 0}, c, {1, 0}), UIVertex::Simple({r.x, r.y, 0}, c, {0, 0})};
     vh.AddUIVertexQuad(quad);
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+Color Graphic::CurrentTint() const {
+    if (m_tintDuration <= 0) return m_tintTo;
+    const double now = m_tintUnscaled ? Time::UnscaledTime() : Time::GameTime();
+    const float t = Mathf::Clamp01(static_cast<float>((now - m_tintStart) / m_tintDuration));
+    return {Mathf::LerpUnclamped(m_tintFrom.r, m_tintTo.r, t), Mathf::LerpUnclamped(m_tintFrom.g, m_tintTo.g, t),
+            Mathf::LerpUnclamped(m_tintFrom.b, m_tintTo.b, t), Mathf::LerpUnclamped(m_tintFrom.a, m_tintTo.a, t)};
+}
+
+void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha) {
+    const Color now = CurrentTint();
+    if (!useAlpha) target.a = now.a;
+    m_tintFrom = now;
+    m_tintTo = target;
+    m_tintUnscaled = ignoreTimeScale;
+    m_tintStart = ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime();
+    m_tintDuration = duration > 0 ? duration : 0;
 }
 
 }  // namespace Engine

@@ -62,6 +62,12 @@ public:
     // changed: OnPopulateMesh, then every mesh modifier.
     const VertexHelper& Mesh();
 
+    // A colour the drawing multiplies into the element's vertices, apart from its own colour
+    // (selectables' colour transitions): fades from the tint it shows now to `target` over
+    // `duration` seconds (unscaled when ignoreTimeScale); without useAlpha the alpha stays.
+    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha);
+    Color CurrentTint() const;
+
     Color color = Color::White();
     Ref<Material> material;
     bool raycastTarget = true;
@@ -80,6 +86,10 @@ private:
     VertexHelper m_mesh;
     Rect m_meshRect;
     bool m_layoutDirty = true, m_verticesDirty = true, m_materialDirty = true;
+    Color m_tintFrom = Color::White(), m_tintTo = Color::White();
+    double m_tintStart = 0;
+    float m_tintDuration = 0;
+    bool m_tintUnscaled = true;
 };
 
 }  // namespace Engine

@@ -60,13 +60,24 @@ void Image::SetFillAmount(float amount) {
     SetVerticesDirty();
 }
 
+Sprite* Image::ActiveSprite() const {
+    if (Sprite* o = overrideSprite.Get(); o && !o->IsUnloaded()) return o;
+    return sprite.Get();
+}
+
+void Image::SetOverrideSprite(Sprite* value) {
+    if (overrideSprite.Get() == value) return;
+    overrideSprite = value;
+    SetAllDirty();
+}
+
 Texture2D* Image::MainTexture() const {
-    const Sprite* s = sprite.Get();
+    const Sprite* s = ActiveSprite();
     return s && !s->IsUnloaded() ? s->GetTexture().get() : nullptr;
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
-    const Sprite* s = sprite.Get();
+    const Sprite* s = ActiveSprite();
     if (!s || s->IsUnloaded() || !s->GetTexture()) {
         Graphic::OnPopulateMesh(vh);
         return;

@@ -18,10 +18,15 @@ class Image : public Graphic {
 public:
     Sprite* GetSprite() const { return sprite.Get(); }
     void SetSprite(std::shared_ptr<Sprite> value);
+    // Drawn instead of the sprite while set (selectables' sprite swap); its owner keeps it alive.
+    void SetOverrideSprite(Sprite* value);
+    // The override sprite when there is one, else the sprite.
+    Sprite* ActiveSprite() const;
     void SetFillAmount(float amount);
     Texture2D* MainTexture() const override;
 
     Ref<Sprite> sprite;
+    Ref<Sprite> overrideSprite;
     ImageType type = ImageType::Simple;
     bool preserveAspect = false;
     bool fillCenter = true;

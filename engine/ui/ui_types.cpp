@@ -1,11 +1,16 @@
 #include "engine/ui/ui_types.h"
 
 #include "engine/render/render_types.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_module.h"
+#include "engine/ui/raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 
 namespace Engine {
@@ -19,6 +24,13 @@ void RegisterUITypes() {
     (void)Image::StaticType();
     (void)RawImage::StaticType();
     (void)Text::StaticType();
+    (void)EventSystem::StaticType();
+    (void)PointerInputModule::StaticType();
+    (void)GraphicRaycaster::StaticType();
+    (void)PhysicsRaycaster::StaticType();
+    (void)Selectable::StaticType();
+    (void)Button::StaticType();
+    (void)ScrollRect::StaticType();
 }
 
 }  // namespace Engine

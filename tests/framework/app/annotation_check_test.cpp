@@ -184,6 +184,8 @@ TEST_F(AnnotationCheck, TheLuaApiPageNamesOnlyBoundClassesAndMembers) {
             std::smatch q;
             if (std::regex_match(name, q, qualified)) {
                 name = q[1];
+                // `CS.X.Y.Instance`: the row is about class X.Y, reached through a member.
+                if (!known(name) && find(name.substr(0, name.rfind('.')))) name = name.substr(0, name.rfind('.'));
                 nameSpace = name.substr(0, name.rfind('.'));
             } else if (!nameSpace.empty() && name.find_first_of(" .()") == std::string::npos) {
                 name = nameSpace + "." + name;  // `Vector3` after `CS.Engine.Vector2`
@@ -225,18 +227,24 @@ TEST_F(AnnotationCheck, TheLuaApiPageNamesOnlyBoundClassesAndMembers) {
             size_t optional = 0;
             for (const auto& a : args) optional += a.find('?') != std::string::npos;
             bool matches = false;
-            auto fits = [&](const Detail::Callable& o) {
-                return o.sig.params.size() == args.size() && static_cast<size_t>(o.sig.minArgs) == args.size() - optional;
-            };
+            // Every arity from n - k to n is taken by an overload (one with defaults, or several).
+            std::vector<const Detail::Callable*> overloads;
             for (const auto* m : found) {
                 if (!m) {
-                    for (const auto* ctor : constructors) matches |= fits(*ctor);
+                    overloads.insert(overloads.end(), constructors.begin(), constructors.end());
                     continue;
                 }
-                for (const auto& o : m->overloads) matches |= fits(*o);
+                for (const auto& o : m->overloads) overloads.push_back(o.get());
             }
-            EXPECT_TRUE(matches) << "docs/lua-api.md gives " << token << "; no overload has " << args.size() << " parameters, "
-                                 << optional << " of them optional";
+            matches = !overloads.empty();
+            for (size_t arity = args.size() - optional; arity <= args.size(); ++arity) {
+                bool taken = false;
+                for (const auto* o : overloads)
+                    taken |= static_cast<size_t>(o->sig.minArgs) <= arity && arity <= o->sig.params.size();
+                matches &= taken;
+            }
+            EXPECT_TRUE(matches) << "docs/lua-api.md gives " << token << "; the overloads do not take " << args.size() - optional
+                                 << " to " << args.size() << " arguments";
             ++calls;
         }
     }
