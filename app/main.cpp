@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
         }, "FINITE"));
     run->add_flag("--fail-on-error", options.failOnError, "fail the run (exit 7) when an error is logged once the game runs");
     run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
+    run->add_option("--sdk", options.sdkSettings,
+                    "the publisher SDK emulator's settings: accounts, answers, failures, delays (docs/sdk-emulator.md)");
     // The daily loop of a game team (docs/runner.md, docs/writing-a-game.md).
     run->add_flag("--watch", options.watch, "reload changed scripts, configuration and assets of the source folder in the running game");
     run->add_flag("--console", options.console, "a Lua prompt on standard input; chunks run between frames (:help)");

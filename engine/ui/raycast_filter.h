@@ -1,8 +1,7 @@
 #pragma once
-// The hook through which a component limits where the UI ray caster finds the graphics of its
-// object and of everything below it: masks (a point outside the mask's area is no hit), holes,
-// custom shapes. The ray caster asks every live component implementing it on the hit graphic's
-// object and on each ancestor up to the root canvas; one "no" makes the graphic no hit.
+// A component that narrows where an element takes pointer rays: the UI ray caster asks every such
+// component on the hit element and its parents whether the screen point counts (masks answer
+// "inside my rectangle"; a circular cut-out answers "inside the circle").
 #include "engine/math/vector.h"
 
 namespace Engine {
@@ -12,9 +11,8 @@ class Camera;
 class ICanvasRaycastFilter {
 public:
     virtual ~ICanvasRaycastFilter() = default;
-    // screenPoint: pixels, origin at the bottom left; eventCamera: null for screen overlay
-    // canvases (RectTransformUtility converts either way).
-    virtual bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const = 0;
+    // `eventCamera` is the canvas's camera, null for screen overlay canvases.
+    virtual bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) = 0;
 };
 
 }  // namespace Engine

@@ -13,7 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/raycast_filter.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/rect_utility.h"
 
 namespace Engine {
 
@@ -69,7 +69,7 @@ bool PassesFilters(const Graphic& g, const SceneObject& rootObject, Vector2 scre
     for (const Transform* t = g.GetTransform(); t; t = t->Parent()) {
         const SceneObject* o = t->GetSceneObject();
         for (const auto& c : o->Components()) {
-            auto* b = dynamic_cast<const Behaviour*>(c.get());
+            auto* b = dynamic_cast<Behaviour*>(c.get());
             if (!b || !b->IsActiveAndEnabled()) continue;
             if (groupsMatter)
                 if (auto* group = dynamic_cast<const CanvasGroup*>(b)) {
@@ -77,7 +77,7 @@ bool PassesFilters(const Graphic& g, const SceneObject& rootObject, Vector2 scre
                     if (group->ignoreParentGroups) groupsMatter = false;
                     continue;
                 }
-            if (auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(b))
+            if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(b))
                 if (!filter->IsRaycastLocationValid(screen, camera)) return false;
         }
         if (o == &rootObject) break;
@@ -93,7 +93,7 @@ struct GraphicHit {
 
 struct Cast {
     const SceneObject* start;
-    Matrix4x4 rootToDraw;  // root canvas local -> draw space
+    Matrix4x4 worldToDraw;
     Ray ray;
     bool ignoreReversed;
     int depth = 0;
@@ -116,7 +116,7 @@ void Walk(Cast& cast, const SceneObject& object) {
         if (!g->raycastTarget) continue;
         const RectTransform* rt = g->GetRectTransform();
         if (!rt) continue;
-        const Matrix4x4 m = cast.rootToDraw * t->LocalToWorldMatrix();
+        const Matrix4x4 m = cast.worldToDraw * t->LocalToWorldMatrix();
         Vector2 local;
         if (!RectTransformUtility::RayToLocalPlane(cast.ray, m, local) || !rt->GetRect().Contains(local)) continue;
         if (cast.ignoreReversed && Vector3::Dot(cast.ray.direction, m.MultiplyVector(Vector3::Forward())) <= 0) continue;
@@ -143,9 +143,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     static thread_local std::vector<GraphicHit> hits;
     hits.clear();
     Cast cast{GetSceneObject(), {}, RectTransformUtility::ScreenRay(*root, eventData.position, camera), ignoreReversedGraphics, 0, &hits};
-    cast.rootToDraw = mode == RenderMode::WorldSpace
-                          ? Matrix4x4::Identity()
-                          : RectTransformUtility::CanvasToDrawSpace(*root, camera) * root->GetTransform()->WorldToLocalMatrix();
+    cast.worldToDraw = RectTransformUtility::CanvasDrawMatrix(*root, camera);
     Walk(cast, *GetSceneObject());
     if (hits.empty()) return;
     std::stable_sort(hits.begin(), hits.end(), [](const GraphicHit& a, const GraphicHit& b) { return a.depth > b.depth; });

@@ -7,7 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/rect_utility.h"
 #include "engine/ui/scrollbar_link.h"
 
 namespace Engine {

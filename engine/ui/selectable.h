@@ -11,6 +11,7 @@
 #include "engine/math/color.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_handlers.h"
+#include "engine/ui/graphic.h"
 
 namespace Engine {
 

@@ -1,6 +1,7 @@
 #pragma once
 // A widget's event (a button's click, a scroll rectangle's value change): listeners added and
-// removed by token, called in the order they were added. A listener that fails is logged
+// removed by token, called in the order they were added. Listeners that scripts add are marked
+// so that a script's RemoveAllListeners leaves the engine's own (a list's recycling) in place. A listener that fails is logged
 // ("<type> in <event name> listener: <message>") and the others still run; listeners added or
 // removed while it is invoked take effect from the next invocation.
 #include <exception>
@@ -26,14 +27,15 @@ public:
     UIEvent(const UIEvent& other) : m_name(other.m_name) {}
     UIEvent& operator=(const UIEvent&) { return *this; }
 
-    int AddListener(Listener fn) {
-        m_listeners.push_back({++m_next, std::move(fn)});
+    int AddListener(Listener fn, bool fromScript = false) {
+        m_listeners.push_back({++m_next, std::move(fn), fromScript});
         return m_next;
     }
     bool RemoveListener(int token) {
         return std::erase_if(m_listeners, [token](const Entry& e) { return e.token == token; }) > 0;
     }
     void RemoveAllListeners() { m_listeners.clear(); }
+    void RemoveScriptListeners() { std::erase_if(m_listeners, [](const Entry& e) { return e.fromScript; }); }
     int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
 
     void Invoke(Args... args) {
@@ -52,6 +54,7 @@ private:
     struct Entry {
         int token;
         Listener fn;
+        bool fromScript;
     };
     const char* m_name;
     std::vector<Entry> m_listeners;

@@ -9,6 +9,7 @@
 #include "engine/ui/input_module.h"
 #include "engine/ui/raycaster.h"
 #include "engine/ui/image.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -31,6 +32,8 @@ void RegisterUITypes() {
     (void)Selectable::StaticType();
     (void)Button::StaticType();
     (void)ScrollRect::StaticType();
+    (void)Mask::StaticType();
+    (void)RectMask2D::StaticType();
 }
 
 }  // namespace Engine

@@ -225,6 +225,7 @@ void RegisterLuaClasses() {
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindCamera();  // the UI camera; views take screenshots
+        BindPointerClasses();
         return true;
     }();
     (void)done;

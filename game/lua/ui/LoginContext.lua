@@ -4,6 +4,7 @@ local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
 local Sound = require("Sound")
+local Account = require("Account")
 
 local login = UI.LuaUIContext("Login")
 local context = {}
@@ -22,10 +23,12 @@ function context.Awake(self)
         owner:DelayCall(owner, 1.5, function(ctx)
             Log("UI: signing in as " .. content.user)
             Sound.Click()
-            ctx:SendEvent(Events.LOGGED_IN, {user = content.user})
-            UI.UIManager.Instance:ShowLoading("Main")
-            UI.UIManager.Instance:ChangeUIFramework("Main")
-            Sound.ToMain()
+            Account.SignIn(function(userId)
+                ctx:SendEvent(Events.LOGGED_IN, {user = content.user, userId = userId})
+                UI.UIManager.Instance:ShowLoading("Main")
+                UI.UIManager.Instance:ChangeUIFramework("Main")
+                Sound.ToMain()
+            end)
         end)
     end)
 end

@@ -15,6 +15,7 @@
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/raycast_filter.h"
+#include "tests/framework/base/log_capture.h"
 #include "tests/support/ui_pointer.h"
 
 using namespace Engine;
@@ -75,7 +76,7 @@ VELMORA_DEFINE_TYPE(Clicker, "EngineTest.Clicker") {}
 class LeftHalf : public Behaviour, public ICanvasRaycastFilter {
     VELMORA_TYPE(LeftHalf, Behaviour)
 public:
-    bool IsRaycastLocationValid(Vector2 p, const Camera*) const override { return p.x < static_cast<float>(Engine::Screen::width) / 2; }
+    bool IsRaycastLocationValid(Vector2 p, const Camera*) override { return p.x < static_cast<float>(Engine::Screen::width) / 2; }
 };
 VELMORA_DEFINE_TYPE(LeftHalf, "EngineTest.LeftHalf") {}
 
@@ -329,14 +330,12 @@ TEST_F(EventSystemFrames, AFailingHandlerIsLoggedAndTheOthersRun) {
     b->AddComponent<Clicker>()->throws = true;
     b->AddComponent<Recorder>();
     std::vector<std::string> errors;
-    const int token = Debug::AddLogListener([&](const std::string& m, const std::string&, LogType t) {
-        if (t == LogType::Error) errors.push_back(m);
-    });
-    Debug::SetConsoleOutput(false);
-    Runtime::Step();
-    TestUI::Tap({50, 50});
-    Debug::RemoveLogListener(token);
-    Debug::SetConsoleOutput(true);
+    {
+        GameFramework::Testing::ErrorLogCapture log;
+        Runtime::Step();
+        TestUI::Tap({50, 50});
+        errors = log.lines;
+    }
     EXPECT_THAT(errors, ElementsAre("InvalidOperationError in Clicker.OnPointerClick on \"B\": broken button"));
     EXPECT_THAT(Take(), ElementsAre("B enter", "B down", "B down", "B potential", "B up", "B up", "B click1", "B exit"));
 }

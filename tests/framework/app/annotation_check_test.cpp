@@ -220,12 +220,24 @@ TEST_F(AnnotationCheck, TheLuaApiPageNamesOnlyBoundClassesAndMembers) {
             }
             if (!c[2].matched || found.empty()) continue;
             // The arity the page gives: n parameters of which k are optional ("b?").
+            // Parameters split at the commas outside brackets: `Login(fn(success, userId))` has one.
             std::vector<std::string> args;
-            std::stringstream list(c[2]);
-            for (std::string a; std::getline(list, a, ',');)
-                if (a.find_first_not_of(' ') != std::string::npos) args.push_back(a);
+            std::string arg;
+            int depth = 0;
+            for (char ch : std::string(c[2])) {
+                depth += ch == '(' || ch == '{' || ch == '[';
+                depth -= ch == ')' || ch == '}' || ch == ']';
+                if (ch == ',' && depth == 0) {
+                    args.push_back(arg);
+                    arg.clear();
+                } else {
+                    arg += ch;
+                }
+            }
+            args.push_back(arg);
+            std::erase_if(args, [](const std::string& a) { return a.find_first_not_of(' ') == std::string::npos; });
             size_t optional = 0;
-            for (const auto& a : args) optional += a.find('?') != std::string::npos;
+            for (const auto& a : args) optional += !a.empty() && a.find_last_not_of(' ') != std::string::npos && a[a.find_last_not_of(' ')] == '?';
             bool matches = false;
             // Every arity from n - k to n is taken by an overload (one with defaults, or several).
             std::vector<const Detail::Callable*> overloads;
