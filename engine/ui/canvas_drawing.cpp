@@ -16,8 +16,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_utility.h"
@@ -199,10 +199,12 @@ void DrawCanvases(DrawList& list, const Camera* camera) {
         if (wanted) roots.push_back(c);
     }
     std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Canvases take the screen's size first; layouts follow before anything is drawn.
+    for (Canvas* canvas : roots) RectTransformUtility::FitScreenCanvas(*canvas);
+    LayoutRebuilder::RebuildDirty();
     for (Canvas* canvas : roots) {
         const RenderMode mode = RectTransformUtility::EffectiveRenderMode(*canvas);
         SceneObject* object = canvas->GetSceneObject();
-        RectTransformUtility::FitScreenCanvas(*canvas);
         const Transform* ct = object->GetTransform();
         CanvasPass pass{list, camera, RectTransformUtility::CanvasDrawMatrix(*canvas, camera) * ct->LocalToWorldMatrix(), ct->WorldToLocalMatrix(),
                         {}, 0, std::nullopt, {}, {}};

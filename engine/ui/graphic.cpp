@@ -7,6 +7,7 @@
 #include "engine/math/mathf.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/stencil_material.h"
 #include "engine/ui/rect_transform.h"
@@ -71,7 +72,7 @@ Material* Graphic::MaterialForRendering(int stencilDepth) {
     return m_modified;
 }
 
-RectTransform* Graphic::GetRectTransform() const { return GetSceneObject()->GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const { return GetSceneObject() ? GetSceneObject()->GetComponent<RectTransform>() : nullptr; }
 
 Rect Graphic::GetPixelAdjustedRect() const {
     const RectTransform* rt = GetRectTransform();
@@ -80,8 +81,14 @@ Rect Graphic::GetPixelAdjustedRect() const {
 
 Canvas* Graphic::GetCanvas() const { return GetSceneObject()->GetComponentInParent<Canvas>(); }
 
+void Graphic::SetLayoutDirty() {
+    m_layoutDirty = true;
+    if (auto* rt = GetRectTransform()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+}
+
 void Graphic::SetAllDirty() {
-    m_layoutDirty = m_verticesDirty = m_materialDirty = true;
+    m_verticesDirty = m_materialDirty = true;
+    SetLayoutDirty();
 }
 
 const VertexHelper& Graphic::Mesh() {

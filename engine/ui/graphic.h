@@ -54,11 +54,13 @@ public:
     Rect GetPixelAdjustedRect() const;
     Canvas* GetCanvas() const;
 
-    void SetLayoutDirty() { m_layoutDirty = true; }
+    // Its sizes changed: the layout that reads them rebuilds.
+    void SetLayoutDirty();
     void SetVerticesDirty() { m_verticesDirty = true; }
     void SetMaterialDirty() { m_materialDirty = true; }
     void SetAllDirty();
     bool IsVerticesDirty() const { return m_verticesDirty; }
+    bool IsLayoutDirty() const { return m_layoutDirty; }
     bool IsMaterialDirty() const { return m_materialDirty; }
 
     // The mesh in the element's local space, rebuilt when the vertices are dirty or its rectangle

@@ -55,6 +55,28 @@ void Image::SetSprite(std::shared_ptr<Sprite> value) {
     SetAllDirty();
 }
 
+float Image::MinWidth() const {
+    const Sprite* s = GetSprite();
+    if (!s || (type != ImageType::Sliced && type != ImageType::Tiled)) return 0;
+    return (s->Border()[0] + s->Border()[2]) / pixelsPerUnitMultiplier;
+}
+
+float Image::MinHeight() const {
+    const Sprite* s = GetSprite();
+    if (!s || (type != ImageType::Sliced && type != ImageType::Tiled)) return 0;
+    return (s->Border()[1] + s->Border()[3]) / pixelsPerUnitMultiplier;
+}
+
+float Image::PreferredWidth() const {
+    const Sprite* s = GetSprite();
+    return s ? s->Rect().width / pixelsPerUnitMultiplier : 0;
+}
+
+float Image::PreferredHeight() const {
+    const Sprite* s = GetSprite();
+    return s ? s->Rect().height / pixelsPerUnitMultiplier : 0;
+}
+
 void Image::SetFillAmount(float amount) {
     fillAmount = std::clamp(amount, 0.0f, 1.0f);
     SetVerticesDirty();

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_events_lua.h"
 
+#include "engine/input/input_lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_lua.h"
@@ -28,6 +29,7 @@ void BindUIEvents() {
     static const bool done = [] {
         BindEngineCore();
         BindCamera();
+        BindInput();  // what the pointer events come from
         Enum<InputButton>("Engine.InputButton")
             .Value("Left", InputButton::Left)
             .Value("Right", InputButton::Right)
