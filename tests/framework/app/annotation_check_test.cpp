@@ -215,6 +215,9 @@ TEST_F(AnnotationCheck, TheLuaApiPageNamesOnlyBoundClassesAndMembers) {
             if (constructor) {
                 found.push_back(nullptr);
             }
+            // A bare name may be a member of a class the row talks about (an event's `AddListener`).
+            if (!c[2].matched && found.empty() && !field)
+                for (const auto& other : Detail::AllClasses()) members(other.get(), name, found, field);
             if (std::isupper(static_cast<unsigned char>(name[0])) || c[2].matched) {
                 EXPECT_TRUE(!found.empty() || field) << "docs/lua-api.md names " << token << ", which the row's classes do not bind";
             }
