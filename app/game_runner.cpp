@@ -14,8 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/builtin_scenes.h"
+#include "app/console.h"
+#include "app/inspection.h"
 #include "app/demo_scene.h"
 #include "app/screenshots.h"
+#include "app/source_tree.h"
+#include "app/source_watch.h"
 #include "app/window.h"
 #include "engine/android/sdk_emulator.h"
 #include "engine/core/application.h"
@@ -39,6 +43,7 @@
 #include "framework/hotfix/update_phase.h"
 #include "framework/app/game_root.h"
 #include "framework/storage/show_screen_info.h"
+#include "tools/pack/packer.h"
 
 namespace Velmora {
 namespace fs = std::filesystem;
@@ -169,6 +174,10 @@ struct LoopHooks {
     std::function<std::optional<std::pair<int, std::string>>()> failed = [] { return std::nullopt; };
     // Whether the game is running (a frame limit before that is a failure).
     std::function<bool()> started = [] { return true; };
+    // Work between two frames (the watched source tree, the console).
+    std::function<void()> betweenFrames = [] {};
+    // What --report prints, just before the run's objects go.
+    std::function<void(int frames)> report = [](int) {};
 };
 
 // Runs frames until the game quits, the frame limit is reached or a hook fails the run; on the
@@ -203,6 +212,7 @@ int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, co
             }
         }
         if ((failure = hooks.failed())) break;
+        hooks.betweenFrames();
         if (options.fixedStep <= 0) {
             const auto spent = std::chrono::steady_clock::now() - begin;
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
@@ -212,6 +222,7 @@ int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, co
     if (!failure)
         Engine::Debug::Log("velmora: stopped after " + std::to_string(frames) + " frames" + (quit ? " (the game quit)" : " (frame limit)"));
     Engine::Input::Record(nullptr);
+    hooks.report(frames);
     if (shots) {
         std::string missed;
         try {
@@ -269,9 +280,34 @@ std::string StartDrawing(const RunOptions& options, const std::string& title, st
     return {};
 }
 
+// --report: what the game still holds at the end, how much it logged, how long it ran.
+void PrintReport(int frames, const LogSetup& log) {
+    const auto counts = log.Counts();
+    std::string text = "velmora report\n";
+    text += "  frames " + std::to_string(frames) + ", game time " + std::to_string(Engine::Time::GameTime()) + " s, real time " +
+            std::to_string(Engine::Time::RealtimeSinceStartup()) + " s\n";
+    text += "  log lines: " + std::to_string(counts[0]) + " log, " + std::to_string(counts[1]) + " warning, " +
+            std::to_string(counts[2]) + " error\n";
+    auto section = [&text](const char* title, const std::string& body) {
+        text += std::string("  ") + title + (body.empty() ? ": none\n" : ":\n");
+        std::size_t from = 0;
+        while (from < body.size()) {
+            const std::size_t end = body.find('\n', from);
+            text += "    " + body.substr(from, end - from) + "\n";
+            from = end == std::string::npos ? body.size() : end + 1;
+        }
+    };
+    section("bundles held", Inspection::Bundles());
+    section("asset prototypes held", Inspection::Prototypes());
+    section("UI", Inspection::UI());
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
+    LogSetup logSetup(options.log);
     FramePrefix prefix(options.logFrames);
     std::error_code ec;
     const fs::path target = fs::absolute(options.target, ec);
@@ -288,8 +324,25 @@ int RunGame(const RunOptions& options) {
         }
     }
 
+    // A source folder is packed first, by the packer's own code, and runs as the packed folder.
+    std::unique_ptr<SourceBuild> source;
+    if (IsSourceTree(target)) {
+        try {
+            source = std::make_unique<SourceBuild>(target);
+        } catch (const VelmoraPack::PackError& e) {
+            return CannotStart(std::string("the source folder does not pack: ") + e.what());
+        } catch (const std::exception& e) {
+            return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+        }
+    } else if (options.watch) {
+        return CannotStart("--watch needs the game's source folder (lua/, config/, bundles/, bin/), not a packed game");
+    }
+
     Engine::PlatformSettings settings;
-    if (fs::is_directory(target)) {
+    if (source) {
+        settings.profile = Engine::PlatformProfile::Folder;
+        settings.assetsFolder = source->Packed().string();
+    } else if (fs::is_directory(target)) {
         settings.profile = Engine::PlatformProfile::Folder;
         settings.assetsFolder = target.string();
     } else {
@@ -359,7 +412,7 @@ int RunGame(const RunOptions& options) {
     RegisterBuiltinSceneProvider();
 
     Engine::Debug::Log(std::string("velmora: starting ") +
-                       (settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
+                       (source ? "source folder " : settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
     Engine::SceneManager::LoadScene("Main");
     Engine::SceneManager::ProcessPendingLoad();  // before the first frame
     if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
@@ -390,10 +443,24 @@ int RunGame(const RunOptions& options) {
         return std::pair{status, (status == kExitCannotStart ? "cannot start the game: " : "the game failed to start: ") + failure->reason};
     };
     hooks.started = [] { return GameFramework::GameRoot::GameStarted(); };
+    std::unique_ptr<SourceWatch> watch;
+    if (options.watch) {
+        watch = std::make_unique<SourceWatch>(*source);
+        Engine::Debug::Log("velmora: watching " + target.string() + " for changes");
+    }
+    std::unique_ptr<Console> console;
+    if (options.console) console = std::make_unique<Console>(options.fixedStep > 0);
+    hooks.betweenFrames = [&watch, &console] {
+        if (watch) watch->BetweenFrames();
+        // Typed lines wait for the game: before Game.Start there is nothing to talk to.
+        if (console && GameFramework::GameRoot::GameStarted()) console->BetweenFrames();
+    };
+    if (options.report) hooks.report = [&logSetup](int frames) { PrintReport(frames, logSetup); };
     return RunLoop(options, window.get(), shots->Empty() ? nullptr : shots.get(), hooks, input);
 }
 
 int RunDemo(const RunOptions& options) {
+    LogSetup logSetup(options.log);
     FramePrefix prefix(options.logFrames);
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);

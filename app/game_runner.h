@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/log_options.h"
+
 namespace Velmora {
 
 // The runner's exit statuses (docs/runner.md): a game team's CI tells the failures apart by them.
@@ -21,7 +23,7 @@ enum ExitStatus : int {
 };
 
 struct RunOptions {
-    std::string target;          // an application package (.apk) or a packaged assets folder
+    std::string target;          // an application package (.apk), a packaged assets folder or a game's source folder
     std::string dataFolder;      // read-only data folder (default: beside the target)
     std::string writableFolder;  // the app's writable data folder (default: one per bundle id)
     int frames = 0;              // 0: until the game quits
@@ -42,6 +44,12 @@ struct RunOptions {
     bool failOnError = false;    // an error logged once the game runs fails the run
     bool logFrames = false;      // every log line starts with its frame number
     std::string sdkSettings;     // the SDK emulator's settings file (docs/sdk-emulator.md); empty: its defaults
+    // The daily loop: a source folder watched for changes, a Lua prompt on standard input, an
+    // inspection report at exit, and what the terminal shows of the log.
+    bool watch = false;
+    bool console = false;
+    bool report = false;
+    LogOptions log;
 };
 
 // Returns the process exit status (ExitStatus).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game_runner.h"
+#include "app/new_game.h"
 #include "engine/lua/lua_registry.h"
 #include "framework/app/script_classes.h"
 
@@ -15,8 +16,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     Velmora::RunOptions options;
     bool demo = false;
-    auto* run = app.add_subcommand("run", "run a game from an application package or a packaged assets folder");
-    run->add_option("target", options.target, "the application package (.apk) or the packaged assets folder");
+    auto* run = app.add_subcommand("run", "run a game from its source folder, an application package or a packaged assets folder");
+    run->add_option("target", options.target, "the game's source folder (what velmora-pack reads), the application package (.apk) or the packaged assets folder");
     run->add_flag("--demo", demo, "run the built-in engine demo scene instead of a game");
     run->add_option("--data", options.dataFolder, "the read-only data folder (default: the target's folder)");
     run->add_option("--writable", options.writableFolder,
@@ -56,6 +57,20 @@ int main(int argc, char** argv) {
     run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
     run->add_option("--sdk", options.sdkSettings,
                     "the publisher SDK emulator's settings: accounts, answers, failures, delays (docs/sdk-emulator.md)");
+    // The daily loop of a game team (docs/runner.md, docs/writing-a-game.md).
+    run->add_flag("--watch", options.watch, "reload changed scripts, configuration and assets of the source folder in the running game");
+    run->add_flag("--console", options.console, "a Lua prompt on standard input; chunks run between frames (:help)");
+    run->add_flag("--report", options.report, "print what the game still holds, log counts, frames and time at exit");
+    run->add_option("--log-level", options.log.level, "the least level shown on standard error")
+        ->check(CLI::IsMember({"log", "warning", "error"}))
+        ->capture_default_str();
+    run->add_flag("--quiet", options.log.quiet, "leave out the lines every healthy start prints (listeners and --report still count them)");
+    run->add_option("--color", options.log.colour, "level colours: auto (a terminal without NO_COLOR), always, never")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->capture_default_str();
+    std::string newFolder;
+    auto* create = app.add_subcommand("new", "write a minimal working game to start from (docs/writing-a-game.md)");
+    create->add_option("folder", newFolder, "the game's source folder (made; must be empty)")->required();
     std::string annotationsFolder;
     auto* annotations = app.add_subcommand("lua-annotations", "write Lua language-server annotation files for every bound class");
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();
@@ -64,6 +79,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : Velmora::kExitUsage;  // --help is not a failure
     }
+    if (*create) return Velmora::NewGame(newFolder);
     if (*annotations) {
         GameFramework::RegisterScriptClasses();
         auto files = Engine::Lua::WriteAnnotations(annotationsFolder);

@@ -16,6 +16,8 @@ pkg_check_modules(VLM_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(VLM_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(VLM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(VLM_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+# Line editing and history for the runner's --console on a terminal.
+pkg_check_modules(VLM_EDIT REQUIRED IMPORTED_TARGET libedit)
 pkg_check_modules(VLM_EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(VLM_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 # libzip (tools, tests and benchmarks only) via pkg-config: its CMake package also wants the zip

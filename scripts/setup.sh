@@ -8,7 +8,7 @@ packages=(
   python3 zip unzip curl openssl nginx
   lua5.4 liblua5.4-dev libcurl4-openssl-dev libssl-dev libpcre2-dev libsimdjson-dev
   nlohmann-json3-dev libsqlite3-dev libfreetype-dev libstb-dev libzip-dev libsdl2-dev
-  libcli11-dev libfmt-dev liblz4-dev zlib1g-dev libbz2-dev
+  libcli11-dev libfmt-dev liblz4-dev zlib1g-dev libbz2-dev libedit-dev
   libvorbis-dev sox
   libbullet-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -9,6 +9,8 @@ class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
     virtual const char* TypeName() const noexcept { return "Exception"; }
+    // Where it was raised, when the error knows (a Lua error's traceback); empty otherwise.
+    virtual std::string StackTrace() const { return {}; }
 };
 
 #define VELMORA_DECLARE_ERROR(Name, Base)                                          \
@@ -42,6 +44,12 @@ inline const char* ErrorTypeName(const std::exception& e) noexcept {
     if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->TypeName();
     if (dynamic_cast<const std::bad_alloc*>(&e)) return "OutOfMemoryError";
     return "Exception";
+}
+
+// The stack trace an error carries (see Exception::StackTrace), for the log line's trace.
+inline std::string ErrorStackTrace(const std::exception& e) {
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->StackTrace();
+    return {};
 }
 
 }  // namespace Engine

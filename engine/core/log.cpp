@@ -13,6 +13,8 @@ struct LogState {
     int nextToken = 1;
     bool console = true;
     std::function<std::string()> prefix;
+    std::function<bool(LogType, std::string_view)> filter;
+    bool colour = false;
 };
 
 LogState& State() {
@@ -65,17 +67,22 @@ void Debug::LogError(std::string_view message) { Write(LogType::Error, message);
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     auto& state = State();
     std::vector<Listener> listeners;
-    bool console;
+    bool console, colour;
     std::function<std::string()> prefix;
+    std::function<bool(LogType, std::string_view)> filter;
     {
         std::lock_guard lock(state.mutex);
         console = state.console;
+        colour = state.colour;
         prefix = state.prefix;
+        filter = state.filter;
         listeners.reserve(state.listeners.size());
         for (auto& [token, listener] : state.listeners) listeners.push_back(listener);
     }
-    if (console) {
-        static const char* const tags[] = {"[log]", "[warning]", "[error]"};
+    if (console && (!filter || filter(type, message))) {
+        static const char* const plain[] = {"[log]", "[warning]", "[error]"};
+        static const char* const coloured[] = {"\x1b[2m[log]\x1b[0m", "\x1b[33m[warning]\x1b[0m", "\x1b[1;31m[error]\x1b[0m"};
+        const char* const* tags = colour ? coloured : plain;
         std::string line = fmt::format("{}{} {}\n", prefix ? prefix() : std::string(), tags[static_cast<int>(type)], message);
         if (!stackTrace.empty()) line += fmt::format("{}\n", stackTrace);
         std::fwrite(line.data(), 1, line.size(), stderr);
@@ -89,6 +96,18 @@ void Debug::SetConsolePrefix(std::function<std::string()> prefix) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     state.prefix = std::move(prefix);
+}
+
+void Debug::SetConsoleFilter(std::function<bool(LogType, std::string_view)> filter) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.filter = std::move(filter);
+}
+
+void Debug::SetConsoleColour(bool enabled) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.colour = enabled;
 }
 
 int Debug::AddLogListener(Listener listener) {

@@ -34,6 +34,11 @@ public:
     // Text put before every console line (the runner's frame numbers); empty function: none.
     // Called on the thread that logs.
     static void SetConsolePrefix(std::function<std::string()> prefix);
+    // Which lines reach standard error (listeners get every line); empty function: all.
+    // Called on the thread that logs.
+    static void SetConsoleFilter(std::function<bool(LogType type, std::string_view message)> filter);
+    // Level tags in colour (a terminal): warnings yellow, errors red.
+    static void SetConsoleColour(bool enabled);
     static const char* TypeName(LogType type);
 
     // Outside text (what a server or a file says) for a log line: control characters become

@@ -116,7 +116,7 @@ void RunServices(FramePhase phase) {
         try {
             run();
         } catch (const std::exception& e) {
-            Debug::LogError(fmt::format("{} in engine service: {}", ErrorTypeName(e), e.what()));
+            Debug::Write(LogType::Error, fmt::format("{} in engine service: {}", ErrorTypeName(e), e.what()), ErrorStackTrace(e));
         }
     }
     --depth;
@@ -185,9 +185,10 @@ void FinishRecord(const std::shared_ptr<RoutineRecord>& r) {
         try {
             std::rethrow_exception(r->error);
         } catch (const std::exception& e) {
-            Debug::LogError(fmt::format("{} in routine on \"{}\": {}", ErrorTypeName(e),
-                                        r->host && r->host->GetSceneObject() ? r->host->GetSceneObject()->GetName() : "",
-                                        e.what()));
+            Debug::Write(LogType::Error,
+                         fmt::format("{} in routine on \"{}\": {}", ErrorTypeName(e),
+                                     r->host && r->host->GetSceneObject() ? r->host->GetSceneObject()->GetName() : "", e.what()),
+                         ErrorStackTrace(e));
         } catch (...) {
             Debug::LogError("unknown failure in routine");
         }
@@ -231,7 +232,8 @@ void RunRoutines(bool endOfFrame) {
                     try {
                         ready = r->predicate();
                     } catch (const std::exception& e) {
-                        Debug::LogError(fmt::format("{} in routine wait condition: {}", ErrorTypeName(e), e.what()));
+                        Debug::Write(LogType::Error, fmt::format("{} in routine wait condition: {}", ErrorTypeName(e), e.what()),
+                                     ErrorStackTrace(e));
                         StopRecord(r);
                     }
                 }

@@ -49,7 +49,7 @@ std::string FunType(const Callable& c, const std::string& selfType) {
     for (size_t i = 0; i < c.sig.params.size(); ++i) {
         if (!first) s += ", ";
         first = false;
-        s += ParamName(c.sig, i) + (static_cast<int>(i) >= c.sig.minArgs ? "?" : "") + ": " + c.sig.params[i]();
+        s += ParamName(c.sig, i) + (static_cast<int>(i) >= c.sig.minArgs ? "?" : "") + ": " + c.sig.ParamType(i);
     }
     s += ")";
     if (c.sig.result) s += ": " + c.sig.result();
@@ -81,7 +81,7 @@ void WriteFunction(std::string& out, const ClassInfo& cls, const Member& m, bool
     const Callable& first = *m.overloads.front();
     for (size_t i = 0; i < first.sig.params.size(); ++i)
         out += fmt::format("---@param {}{} {}\n", ParamName(first.sig, i),
-                           static_cast<int>(i) >= first.sig.minArgs ? "?" : "", first.sig.params[i]());
+                           static_cast<int>(i) >= first.sig.minArgs ? "?" : "", first.sig.ParamType(i));
     if (first.sig.result) out += fmt::format("---@return {}\n", first.sig.result());
     for (size_t o = 1; o < m.overloads.size(); ++o)
         out += "---@overload " + FunType(*m.overloads[o], isStatic ? "" : type) + "\n";
@@ -118,7 +118,12 @@ std::string ClassText(const ClassInfo& cls) {
         for (const FieldInfo* f : info->AllFields())
             if (shown.insert(f->name).second) out += fmt::format("---@field {} {}\n", f->name, FieldType(*f));
     }
-    for (auto& c : cls.constructors) out += "---@overload " + FunType(*c, "") + "\n";
+    // A constructor never gives nil, whatever the C++ factory returns.
+    for (auto& c : cls.constructors) {
+        std::string overload = FunType(*c, "");
+        if (!overload.empty() && overload.back() == '?') overload.pop_back();
+        out += "---@overload " + overload + "\n";
+    }
     out += "local " + Local(cls) + " = {}\n\n";
     for (auto& m : cls.members)
         if (m->kind == MemberKind::Method) WriteFunction(out, cls, *m, false);
@@ -182,6 +187,22 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
+namespace {
+std::vector<std::pair<std::string, std::string>>& ExtraTexts() {
+    static std::vector<std::pair<std::string, std::string>> texts;
+    return texts;
+}
+}  // namespace
+
+void AddAnnotationText(const std::string& fileName, const std::string& text) {
+    for (auto& [name, existing] : ExtraTexts())
+        if (name == fileName) {
+            existing = text;
+            return;
+        }
+    ExtraTexts().emplace_back(fileName, text);
+}
+
 std::string AnnotationsFor(const std::string& fullName) {
     if (const ClassInfo* cls = Detail::FindClass(fullName)) return ClassText(*cls);
     throw KeyNotFoundError("no bound class named " + fullName);
@@ -200,6 +221,8 @@ std::vector<std::filesystem::path> WriteAnnotations(const std::filesystem::path&
     for (auto& c : Detail::AllClasses()) write(c->fullName + ".lua", ClassText(*c));
     for (const TypeInfo* info : TypeRegistry::All())
         if (!Detail::FindClass(info->fullName)) write(info->fullName + ".lua", RegistryOnlyText(*info));
+    for (const auto& [name, text] : ExtraTexts())
+        write(name, "---@meta\n-- Written by the framework with the binding registry; do not edit.\n\n" + text);
     return written;
 }
 

@@ -21,6 +21,17 @@
 
 namespace Engine::Lua {
 
+// A bound object that is never nil: as a result (a singleton's Instance) it is annotated without
+// "?"; as a parameter nil is refused with the usual argument error.
+//   .StaticProperty("Instance", [] { return Lua::NotNull(&UIManager::Instance()); })
+//   .Method("Init", [](CellHandler& c, Lua::NotNullPtr<GridLayout> grid) { c.Init(grid); })
+template <typename T>
+using NotNullPtr = Detail::NotNullPtr<T>;
+template <typename T>
+NotNullPtr<T> NotNull(T* p) {
+    return NotNullPtr<T>(p);
+}
+
 // Parameter names for annotations and error messages.
 struct Names {
     std::vector<std::string> names;

@@ -175,6 +175,8 @@ std::string ToDisplay(const LuaValue& v) {
 }
 struct TimeApi {};
 struct ApplicationApi {};
+struct ScreenApi {};
+struct QualitySettingsApi {};
 
 // Component lookup by a script's type: typeof(CS.X), the class itself, or a registry name.
 struct TypeQuery {
@@ -472,7 +474,24 @@ void BindEngineCore() {
             .StaticProperty("IsPlaying", &Application::IsPlaying)
             .StaticProperty("Version", [] { return Application::Version(); })
             .StaticProperty("Platform", [] { return Application::PlatformName(); })
-            .StaticProperty("Identifier", [] { return Application::Identifier(); });
+            .StaticProperty("Identifier", [] { return Application::Identifier(); })
+            .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate; }, [](int v) { Application::targetFrameRate = v; });
+        // The drawing surface and the phone's screen settings.
+        Class<ScreenApi>("Engine.Screen")
+            .StaticProperty("width", [] { return Screen::width; })
+            .StaticProperty("height", [] { return Screen::height; })
+            .StaticProperty("dpi", [] { return Screen::dpi; })
+            .Constant("NeverSleep", Screen::kNeverSleep)
+            .StaticProperty("sleepTimeout", [] { return Screen::sleepTimeout; }, [](int v) { Screen::sleepTimeout = v; })
+            .StaticProperty("autorotateToPortrait", [] { return Screen::autorotateToPortrait; }, [](bool v) { Screen::autorotateToPortrait = v; })
+            .StaticProperty("autorotateToPortraitUpsideDown", [] { return Screen::autorotateToPortraitUpsideDown; },
+                            [](bool v) { Screen::autorotateToPortraitUpsideDown = v; })
+            .StaticProperty("autorotateToLandscapeLeft", [] { return Screen::autorotateToLandscapeLeft; },
+                            [](bool v) { Screen::autorotateToLandscapeLeft = v; })
+            .StaticProperty("autorotateToLandscapeRight", [] { return Screen::autorotateToLandscapeRight; },
+                            [](bool v) { Screen::autorotateToLandscapeRight = v; });
+        Class<QualitySettingsApi>("Engine.QualitySettings")
+            .StaticProperty("vSyncCount", [] { return QualitySettings::vSyncCount; }, [](int v) { QualitySettings::vSyncCount = v; });
         Class<DebugApi>("Engine.Debug")
             .Static("Log", [](LuaValue m) { Debug::Log(ToDisplay(m)); }, Names{"message"})
             .Static("LogWarning", [](LuaValue m) { Debug::LogWarning(ToDisplay(m)); }, Names{"message"})

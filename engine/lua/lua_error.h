@@ -13,6 +13,7 @@ public:
     const char* TypeName() const noexcept override { return "LuaError"; }
     std::string Message() const { return what(); }
     const std::string& Traceback() const noexcept { return traceback_; }
+    std::string StackTrace() const override { return traceback_; }
 
 private:
     std::string traceback_;

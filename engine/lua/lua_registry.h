@@ -20,6 +20,10 @@ std::vector<BoundClass> BoundClasses();
 // Returns the files written.
 std::vector<std::filesystem::path> WriteAnnotations(const std::filesystem::path& folder);
 
+// Annotations the registry cannot derive (the hook tables scripts hand to ConnectLua): written by
+// WriteAnnotations as their own file; a second text for the same file replaces the first.
+void AddAnnotationText(const std::string& fileName, const std::string& text);
+
 // The annotation text of one class (what WriteAnnotations puts in its file).
 std::string AnnotationsFor(const std::string& fullName);
 

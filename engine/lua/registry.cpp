@@ -25,17 +25,28 @@ Registry& TheRegistry() {
 }  // namespace
 
 std::string Signature::ParamName(size_t i) const {
-    if (i < names.size() && !names[i].empty()) return names[i];
+    if (i < names.size() && !names[i].empty()) return names[i].substr(0, names[i].find(':'));
     std::string s = "a";
     s += std::to_string(i + 1);
     return s;
+}
+
+std::string Signature::ParamType(size_t i) const {
+    if (i < names.size()) {
+        const auto colon = names[i].find(':');
+        if (colon != std::string::npos) {
+            const auto from = names[i].find_first_not_of(' ', colon + 1);
+            if (from != std::string::npos) return names[i].substr(from);
+        }
+    }
+    return params[i]();
 }
 
 std::string Signature::Describe(const std::string& member) const {
     std::string s = member + "(";
     for (size_t i = 0; i < params.size(); ++i) {
         if (i) s += ", ";
-        s += ParamName(i) + (static_cast<int>(i) >= minArgs ? "?" : "") + ": " + params[i]();
+        s += ParamName(i) + (static_cast<int>(i) >= minArgs ? "?" : "") + ": " + ParamType(i);
     }
     s += ")";
     if (result) s += ": " + result();

@@ -54,7 +54,7 @@ void Fire() {
         try {
             fn();
         } catch (const std::exception& e) {
-            Debug::LogError(std::string(ErrorTypeName(e)) + " in timer callback: " + e.what());
+            Debug::Write(LogType::Error, std::string(ErrorTypeName(e)) + " in timer callback: " + e.what(), ErrorStackTrace(e));
         }
     }
     std::erase_if(t.entries, [](const Entry& e) { return e.cancelled; });

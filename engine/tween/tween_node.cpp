@@ -16,7 +16,7 @@ void CallTweenCallback(const std::function<void()>& fn, const char* what) {
     try {
         fn();
     } catch (const std::exception& e) {
-        Debug::LogError(std::string(ErrorTypeName(e)) + " in tween " + what + " callback: " + e.what());
+        Debug::Write(LogType::Error, std::string(ErrorTypeName(e)) + " in tween " + what + " callback: " + e.what(), ErrorStackTrace(e));
     }
 }
 
@@ -28,7 +28,7 @@ void Guard(const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Debug::LogError(std::string(ErrorTypeName(e)) + " in tween " + what + ": " + e.what());
+        Debug::Write(LogType::Error, std::string(ErrorTypeName(e)) + " in tween " + what + ": " + e.what(), ErrorStackTrace(e));
     }
 }
 

@@ -103,7 +103,8 @@ void GameRoot::UpdateManager(const char* name, const std::function<void()>& upda
     try {
         update();
     } catch (const std::exception& e) {
-        Engine::Debug::LogError(std::string(Engine::ErrorTypeName(e)) + " in " + name + ".Update: " + e.what());
+        Engine::Debug::Write(Engine::LogType::Error, std::string(Engine::ErrorTypeName(e)) + " in " + name + ".Update: " + e.what(),
+                             Engine::ErrorStackTrace(e));
     }
 }
 

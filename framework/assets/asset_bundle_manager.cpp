@@ -406,6 +406,20 @@ bool AssetBundleManager::ProvideScene(const std::string& name, Engine::Scene& sc
     }
 }
 
+size_t AssetBundleManager::UnloadUnreferenced() {
+    size_t unloaded = 0;
+    for (auto it = m_AssetBundleEntityPool.begin(); it != m_AssetBundleEntityPool.end();) {
+        if (it->second->m_ReferencedCount > 0 || !it->second->IsLoaded()) {
+            ++it;
+            continue;
+        }
+        it->second->Unload();
+        it = m_AssetBundleEntityPool.erase(it);
+        ++unloaded;
+    }
+    return unloaded;
+}
+
 void AssetBundleManager::Update() {
     m_UpdateRealTime = Engine::Time::RealtimeSinceStartup();
 

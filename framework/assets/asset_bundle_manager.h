@@ -180,6 +180,11 @@ public:
     static BundleLocation Locate(const std::string& name);
     bool HasEntity(const std::string& name) const { return m_AssetBundleEntityPool.count(name) > 0; }
     std::shared_ptr<AssetBundleEntity> FindEntity(const std::string& name) const;
+    // Unloads now every loaded bundle nobody references (instead of after its delay), so that
+    // the next load opens its file again (a watched source tree packed anew). Returns how many.
+    size_t UnloadUnreferenced();
+    // Every bundle entity, by name (inspection: the console, the leak report).
+    const std::map<std::string, std::shared_ptr<AssetBundleEntity>>& Entities() const { return m_AssetBundleEntityPool; }
     double m_UpdateRealTime = 0;
 
 private:

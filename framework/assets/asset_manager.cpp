@@ -303,6 +303,7 @@ void AssetManager::Update() {
 
     auto& checks = mPrototypeNoReferencedCheckQueue;
     if (!checks.empty() && m_UpdateRealTime > checks.front().CheckTime) {
+        // (ReleaseUnreferenced does the same at once.)
         bool removed = false;
         do {
             const Check check = checks.front();
@@ -319,6 +320,23 @@ void AssetManager::Update() {
         } while (!checks.empty() && checks.front().CheckTime < m_UpdateRealTime);
         if (removed) Engine::AssetBundle::UnloadUnusedAssets();
     }
+}
+
+size_t AssetManager::ReleaseUnreferenced() {
+    size_t released = 0;
+    for (auto it = mPrototypePool.begin(); it != mPrototypePool.end();) {
+        if (it->second->m_ReferencedCount > 0 || !it->second->IsReady()) {
+            ++it;
+            continue;
+        }
+        auto entity = std::move(it->second);
+        it = mPrototypePool.erase(it);
+        entity->mAssetBundleVisitor.reset();  // gives the bundle references back
+        entity->mAssetPrototype.reset();
+        ++released;
+    }
+    if (released) Engine::AssetBundle::UnloadUnusedAssets();
+    return released;
 }
 
 }  // namespace GameFramework::AssetSystem

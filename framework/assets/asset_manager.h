@@ -198,6 +198,11 @@ public:
     // The pool key of a (type name, bundle, asset) triple, bundle lower-cased (asset name when empty).
     static std::string PoolKeyOf(const std::string& typeName, const std::string& assetBundleName, const std::string& assetName);
     bool HasPrototype(const std::string& poolKey) const { return mPrototypePool.count(poolKey) > 0; }
+    // Releases now every prototype nobody references (instead of after its delay): the files
+    // under it changed (a watched source tree). Returns how many.
+    size_t ReleaseUnreferenced();
+    // Every pooled prototype, by pool key (inspection: the console, the leak report).
+    const std::map<std::string, std::shared_ptr<AssetPrototypeEntityCommon>>& Prototypes() const { return mPrototypePool; }
     double m_UpdateRealTime = 0;
 
 private:

@@ -46,7 +46,7 @@ void RegisterLuaClasses() {
         const Names bgmNames{"clip", "transition", "transition_duration", "volume", "pitch", "playback_position"};
         Class<M>("GameFramework.Audios.AudioManager")
             .Base<Engine::Behaviour>()
-            .StaticProperty("Instance", [] { return M::Instance(); })
+            .StaticProperty("Instance", [] { return NotNull(M::Instance()); })
             .Constant("BgMusicVolKey", M::BgMusicVolKey)
             .Constant("SoundFxVolKey", M::SoundFxVolKey)
             .Constant("BgMusicMuteKey", M::BgMusicMuteKey)

@@ -141,7 +141,7 @@ void RegisterLuaClasses() {
                                .Property("MemberType", [](const ICfgArray& a) { return static_cast<int32_t>(a.MemberType()); })
                                .Property("Length", [](const ICfgArray& a) { return a.Length(); }));
         Lua::Class<ConfigureManager> manager("GameFramework.ConfigureSystem.ConfigureManager");
-        manager.StaticProperty("Instance", [] { return &ConfigureManager::Instance(); }).Method("Init", &ConfigureManager::Init);
+        manager.StaticProperty("Instance", [] { return Lua::NotNull(&ConfigureManager::Instance()); }).Method("Init", &ConfigureManager::Init);
         WithTableGet(manager, [](ConfigureManager& m, const CfgKey& key, ICfgFill& fill) {
             m.luaGetConfigure(LuaCfgUtils::KeyText(key), fill);
         });

@@ -54,6 +54,11 @@ void ConfigureManager::luaGetConfigure(const std::string& key, ICfgFill& fill) {
     fill.FillTableMember(std::string_view(key), getConfigure(key));
 }
 
+void ConfigureManager::Reload(const std::string& key, std::string text) {
+    m_reloadedTexts[key] = std::move(text);
+    if (auto cached = m_allCfgDictionary.find(key); cached != m_allCfgDictionary.end()) m_allCfgDictionary.erase(cached);
+}
+
 std::shared_ptr<ICfgDictionary> ConfigureManager::LoadJsonCfgDictionary(const std::string& AssetName,
                                                                         const std::string& AssetBundleName) {
     std::unique_ptr<simdjson::dom::document> document;
@@ -73,7 +78,9 @@ std::shared_ptr<ICfgDictionary> ConfigureManager::LoadJsonCfgDictionary(const st
         else if (root.type() != simdjson::dom::element_type::OBJECT) parseMessage = "the text is not a JSON object";
         if (!parseMessage.empty()) parseMessage += ", Track " + WhereParseFails(text);
     };
-    if (!Source() || !Source()(AssetName, AssetBundleName, parse))
+    if (auto reloaded = m_reloadedTexts.find(AssetName); reloaded != m_reloadedTexts.end())
+        parse(reloaded->second);
+    else if (!Source() || !Source()(AssetName, AssetBundleName, parse))
         throw Engine::NullReferenceError("LoadJsonCfgDictionary " + AssetName);
     if (!parseMessage.empty())
         throw Engine::FormatError("Error Configure : " + AssetName + " in " + AssetBundleName + " , Msg : " +

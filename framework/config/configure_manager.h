@@ -32,6 +32,10 @@ public:
     // Drops every cached configuration.
     void Init();
 
+    // A newer text of a configuration than its bundle holds (a watched source tree): the cached
+    // table is dropped and the next request reads this text.
+    void Reload(const std::string& key, std::string text);
+
     // Loads and caches on first request. Failures are thrown and cache nothing.
     std::shared_ptr<ICfgDictionary> getConfigure(const std::string& key);
 
@@ -56,6 +60,7 @@ private:
                                                           const std::string& AssetBundleName);
 
     std::map<std::string, std::shared_ptr<ICfgDictionary>, std::less<>> m_allCfgDictionary;
+    std::map<std::string, std::string, std::less<>> m_reloadedTexts;
     simdjson::dom::parser m_parser;  // reused across loads; each document keeps its own tree
     // Trees of configurations dropped by Init that nobody else held, reused by the next loads
     // (their memory is already mapped). At most what was loaded before Init.

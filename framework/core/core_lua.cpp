@@ -54,7 +54,7 @@ void RegisterCoreLuaClasses() {
                     Names{"assetName", "assetBundleName", "onComplete"})
             .Static("ReleaseAsset", &GameAPI::ReleaseAsset, Names{"assetName", "assetBundleName"});
         Class<SceneObjectPool>("GameFramework.SceneObjectPool")
-            .StaticProperty("Instance", [] { return &SceneObjectPool::Instance(); })
+            .StaticProperty("Instance", [] { return NotNull(&SceneObjectPool::Instance()); })
             .Method("Init", &SceneObjectPool::Init)
             .Method("Update", &SceneObjectPool::Update, Names{"deltaTime"})
             .Method("Create", &SceneObjectPool::Create, Defaults(true, Engine::Vector3::Zero()),

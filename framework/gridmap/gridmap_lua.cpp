@@ -51,13 +51,16 @@ void RegisterLuaClasses() {
         Engine::Lua::BindPhysics();
 
         Class<CellHandler>("Game.GridMapSystem.CellHandler")
-            .StaticProperty("Instance", [] { return &CellHandler::Instance(); })
-            .Static("GetInstance", [] { return &CellHandler::Instance(); })
+            .StaticProperty("Instance", [] { return Engine::Lua::NotNull(&CellHandler::Instance()); })
+            .Static("GetInstance", [] { return Engine::Lua::NotNull(&CellHandler::Instance()); })
             .Property("IsInit", &CellHandler::IsInit)
             .Property("width", &CellHandler::width)
             .Property("height", &CellHandler::height)
             .Property("position", &CellHandler::position)
-            .Method("Init", &CellHandler::Init, Names{"width", "height", "grid", "centerPos"})
+            // The grid is required: a nil one is refused here, with the argument's name.
+            .Method("Init", [](CellHandler& c, int width, int height, Engine::Lua::NotNullPtr<Engine::GridLayout> grid,
+                               const Engine::Vector3& centerPos) { c.Init(width, height, grid, centerPos); },
+                    Names{"width", "height", "grid", "centerPos"})
             .Method("Dispose", &CellHandler::Dispose)
             .Method("GetCenter", &CellHandler::GetCenter, Names{"width", "height"})
             .Method("ScreenToWorld", &CellHandler::ScreenToWorld, Names{"screenPos"})
@@ -101,8 +104,8 @@ void RegisterLuaClasses() {
 
         // Paths are sequences of cell indices (path[1] is the first cell); null without a path.
         Class<AstarMgr>("Game.GridMapSystem.AstarMgr")
-            .StaticProperty("Instance", [] { return &AstarMgr::Instance(); })
-            .Static("GetInstance", [] { return &AstarMgr::Instance(); })
+            .StaticProperty("Instance", [] { return Engine::Lua::NotNull(&AstarMgr::Instance()); })
+            .Static("GetInstance", [] { return Engine::Lua::NotNull(&AstarMgr::Instance()); })
             .Method("GetPlayer", &AstarMgr::GetPlayer, Names{"name"})
             .Method("GetAStarPathBetween2GirdPos", &AstarMgr::GetAStarPathBetween2GirdPos,
                     Names{"v3cStartGidPos", "v3cEndGidPos", "bGetPartPath"})

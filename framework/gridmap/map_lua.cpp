@@ -226,8 +226,8 @@ void BindMap() {
 
     using M = GridMapManager;
     Lua::Class<M>("Game.GridMapSystem.GridMapManager")
-        .StaticProperty("Instance", [] { return &M::Instance(); })
-        .Static("GetInstance", [] { return &M::Instance(); })
+        .StaticProperty("Instance", [] { return Lua::NotNull(&M::Instance()); })
+        .Static("GetInstance", [] { return Lua::NotNull(&M::Instance()); })
         .Property("IsPreview", &M::IsPreview)
         .Property("PreviewTarget", &M::PreviewTarget)
         .Property("root", &M::root)

@@ -4,7 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
+#include "framework/lua/script_source_paths.h"
 
 namespace GameFramework::LuaRuntimeSystem {
 
@@ -28,16 +31,49 @@ void LuaLoader::AddBundle(const std::string& name) {
     if (auto visitor = m_source->KeepBundle(name)) luaABVisitors.push_back(std::move(visitor));
 }
 
-std::optional<std::string> LuaLoader::ReadFile(std::string& fileName) {
-    std::string name = fileName;
+std::string LuaLoader::AssetNameOf(const std::string& moduleName) {
+    std::string name = moduleName;
     std::replace(name.begin(), name.end(), '.', '/');
     if (auto slash = name.rfind('/'); slash != std::string::npos && slash > 0) name = name.substr(slash + 1);
     const std::string suffix = ".lua";
     if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         name += ".lua.bytes";
-    fileName = name;
-    auto bytes = m_source->ReadText(fileName, kLuaBundle);
-    if (!bytes) return std::nullopt;
+    return name;
+}
+
+std::string LuaLoader::SourcePathOf(const std::string& assetName) {
+    if (!m_sourcePaths) {
+        m_sourcePaths.emplace();
+        if (auto text = m_source->ReadText(kLuaSourcePathsAsset, kLuaBundle)) {
+            const auto json = nlohmann::json::parse(*text, nullptr, false);
+            if (json.is_object())
+                for (const auto& [asset, path] : json.items())
+                    if (path.is_string()) (*m_sourcePaths)[asset] = path.get<std::string>();
+            if (!json.is_object()) Engine::Debug::LogWarning(std::string("LuaLoader: ") + kLuaSourcePathsAsset + " is damaged; scripts are named by asset");
+        }
+    }
+    const auto it = m_sourcePaths->find(assetName);
+    return it == m_sourcePaths->end() ? assetName : it->second;
+}
+
+void LuaLoader::OverrideScript(const std::string& assetName, const std::string& sourcePath, std::string text) {
+    SourcePathOf(assetName);  // reads the recorded paths first
+    (*m_sourcePaths)[assetName] = sourcePath;
+    m_overrides[assetName] = std::move(text);
+}
+
+std::optional<std::string> LuaLoader::ReadFile(std::string& fileName) {
+    const std::string asset = AssetNameOf(fileName);
+    std::optional<std::string> bytes;
+    if (auto it = m_overrides.find(asset); it != m_overrides.end())
+        bytes = it->second;
+    else
+        bytes = m_source->ReadText(asset, kLuaBundle);
+    if (!bytes) {
+        fileName = asset;
+        return std::nullopt;
+    }
+    fileName = SourcePathOf(asset);
     if (bytes->size() >= 3 && static_cast<unsigned char>((*bytes)[0]) == 0xEF &&
         static_cast<unsigned char>((*bytes)[1]) == 0xBB && static_cast<unsigned char>((*bytes)[2]) == 0xBF)
         bytes->erase(0, 3);

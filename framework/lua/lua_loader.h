@@ -1,5 +1,6 @@
 #pragma once
 // Finds the game's scripts: module names map to text assets of the one bundle "lua_velmora".
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,14 +41,24 @@ public:
 
     void AddBundle(const std::string& name);
     void ClearBundle() { luaABVisitors.clear(); }
-    // Rewrites fileName to the asset name it looked up ("ui.login.LoginView" becomes
-    // "LoginView.lua.bytes") and returns the script without a UTF-8 byte-order mark.
+    // Rewrites fileName to the script's path in the game's source tree when the bundle records
+    // it ("ui.login.LoginView" becomes "lua/ui/login/LoginView.lua"), else to the asset name it
+    // looked up ("LoginView.lua.bytes"), and returns the script without a UTF-8 byte-order mark.
     std::optional<std::string> ReadFile(std::string& fileName) override;
+
+    // The asset name a module name is looked up by ("ui.login.LoginView": "LoginView.lua.bytes").
+    static std::string AssetNameOf(const std::string& moduleName);
+    // The source path recorded for an asset, or the asset name itself.
+    std::string SourcePathOf(const std::string& assetName);
+    // A newer text of a script than its bundle holds (a watched source tree); later reads get it.
+    void OverrideScript(const std::string& assetName, const std::string& sourcePath, std::string text);
 
     std::vector<std::shared_ptr<void>> luaABVisitors;
 
 private:
     std::shared_ptr<LuaScriptSource> m_source;
+    std::optional<std::map<std::string, std::string>> m_sourcePaths;  // read on first use
+    std::map<std::string, std::string> m_overrides;
 };
 
 }  // namespace GameFramework::LuaRuntimeSystem

@@ -85,10 +85,11 @@ void LuaManager::InitLuaEnv() {
     } else {
         luaEnv->AddLoader([this](std::string& name) -> std::optional<std::string> {
             if (!mLuaLoader) return std::nullopt;
+            const std::string moduleName = name;
             auto bytes = mLuaLoader->ReadFile(name);
             // A name served twice is refused, as two modules with the same last name segment
             // would otherwise silently shadow each other.
-            if (!LuaFileRelativePathDic.emplace(name, name).second)
+            if (!LuaFileRelativePathDic.emplace(name, moduleName).second)
                 throw Engine::ArgumentError("An item with the same key has already been added. Key: " + name);
             return bytes;
         });
@@ -197,6 +198,64 @@ void LuaManager::InitConstantDefine() {
     }
 }
 
+LuaManager::ReloadResult LuaManager::ReloadScript(const std::string& assetName, const std::string& sourcePath, std::string text) {
+    if (!luaEnv || !mLuaLoader) return ReloadResult::NotLoaded;
+    // The name the script was served under (its recorded source path, or its asset name); from
+    // now on it is named by the path given.
+    const std::string servedAs = mLuaLoader->SourcePathOf(assetName);
+    mLuaLoader->OverrideScript(assetName, sourcePath, text);
+    auto served = LuaFileRelativePathDic.find(servedAs);
+    if (served == LuaFileRelativePathDic.end()) return ReloadResult::NotLoaded;
+    const std::string moduleName = served->second;
+    LuaFileRelativePathDic.erase(served);
+    LuaFileRelativePathDic[sourcePath] = moduleName;
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::string error;
+    try {
+        Engine::LuaFunction chunk = luaEnv->LoadString(text, "@" + sourcePath);
+        if (!m_reload) m_reload = std::make_unique<ScriptReload>(*luaEnv);
+        s_reloading = true;
+        error = m_reload->Run(chunk, moduleName, sourcePath);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    s_reloading = false;
+    if (!error.empty()) {
+        Engine::Debug::LogError("reloading " + sourcePath + " failed; the old code goes on running: " + error);
+        return ReloadResult::Failed;
+    }
+    Engine::Debug::Log("reloaded " + sourcePath);
+    for (const auto& [token, listener] : std::vector(s_reloadListeners)) {
+        try {
+            listener(sourcePath);
+        } catch (const std::exception& e) {
+            Engine::Debug::LogError("after reloading " + sourcePath + ": " + e.what());
+        }
+    }
+    return ReloadResult::Reloaded;
+}
+
+void LuaManager::PatchDuringReload(const Engine::LuaTable& live, const Engine::LuaTable& fresh) {
+    if (m_reload && live && fresh && !live.RawEquals(fresh)) m_reload->Patch(live, fresh);
+}
+
+bool LuaManager::PatchedByLastReload(const Engine::LuaTable& table) const { return m_reload && table && m_reload->Patched(table); }
+
+int LuaManager::AddReloadListener(std::function<void(const std::string&)> listener) {
+    s_reloadListeners.emplace_back(++s_nextReloadListener, std::move(listener));
+    return s_nextReloadListener;
+}
+
+void LuaManager::RemoveReloadListener(int token) {
+    std::erase_if(s_reloadListeners, [token](const auto& entry) { return entry.first == token; });
+}
+
+std::string LuaManager::SourcePathOfModule(const std::string& moduleName) const {
+    for (const auto& [path, module] : LuaFileRelativePathDic)
+        if (module == moduleName) return path;
+    return {};
+}
+
 Engine::LuaTable LuaManager::GetTable(const std::string& tableName) const {
     return luaEnv ? luaEnv->GetTable(tableName) : Engine::LuaTable();
 }
@@ -209,6 +268,7 @@ void LuaManager::Update() {
 
 void LuaManager::Dispose() {
     LuaReimport = nullptr;
+    m_reload.reset();
     if (luaEnv) {
         try {
             luaEnv->Close();

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/lua/lua_env.h"
 #include "framework/core/singleton.h"
 #include "framework/lua/lua_loader.h"
+#include "framework/lua/script_reload.h"
 
 namespace GameFramework::LuaRuntimeSystem {
 
@@ -53,12 +55,32 @@ public:
     // The module a Lua error message says was not found; empty for any other error.
     static std::string MissingModuleName(const std::string& message);
 
+    // Live reload (a watched source tree): runs the new text of a script asset again as every
+    // module it was loaded as and patches it in (see ScriptReload); a module not loaded yet gets
+    // the new text when it is required. Errors are logged with their location; the old code goes
+    // on running then.
+    enum class ReloadResult { NotLoaded, Reloaded, Failed };
+    ReloadResult ReloadScript(const std::string& assetName, const std::string& sourcePath, std::string text);
+    // True while a reloaded chunk runs: constructors of named objects (UI contexts, models) hand
+    // back the live object of that name, and ConnectLua patches the live peer table.
+    static bool IsReloading() { return s_reloading; }
+    // Patches a peer table given during a reload into the live one.
+    void PatchDuringReload(const Engine::LuaTable& live, const Engine::LuaTable& fresh);
+    // Whether the last reload patched this table (an open view's hooks changed).
+    bool PatchedByLastReload(const Engine::LuaTable& table) const;
+    // Called after every successful reload, with the module's source path.
+    static int AddReloadListener(std::function<void(const std::string& sourcePath)> listener);
+    static void RemoveReloadListener(int token);
+    // The source path ("lua/ui/HudContext.lua") of a module that is loaded, by module name.
+    std::string SourcePathOfModule(const std::string& moduleName) const;
+
     Engine::LuaEnv* GetLuaEnv() const { return luaEnv.get(); }
     Engine::LuaTable GetTable(const std::string& tableName) const;
     Engine::LuaTable CreateNewTable() const;
 
     bool HasGameStart = false;
     bool HasHotfix = false;
+    // Every script served, by source path (or asset name): the module name it was required as.
     std::map<std::string, std::string> LuaFileRelativePathDic;
 
 private:
@@ -68,6 +90,10 @@ private:
     std::unique_ptr<Engine::LuaEnv> luaEnv;
     std::optional<ScriptLoadFailure> m_firstScriptLoadFailure;
     std::unique_ptr<LuaLoader> mLuaLoader;
+    std::unique_ptr<ScriptReload> m_reload;
+    static inline bool s_reloading = false;
+    static inline std::vector<std::pair<int, std::function<void(const std::string&)>>> s_reloadListeners;
+    static inline int s_nextReloadListener = 0;
     static inline std::shared_ptr<LuaScriptSource> s_source;
 };
 

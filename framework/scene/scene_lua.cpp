@@ -15,7 +15,7 @@ void RegisterLuaClasses() {
         BindEngineCore();
         using M = GameSceneManager;
         Class<M>("Game.SceneSystem.GameSceneManager")
-            .StaticProperty("Instance", [] { return &M::Instance(); })
+            .StaticProperty("Instance", [] { return NotNull(&M::Instance()); })
             .Method("ChangeGameScene", &M::ChangeGameScene, Defaults(std::function<void()>()),
                     Names{"sceneName", "assetBundleName", "uiFramework", "closeLoading", "luafunc"})
             .Property("mIsChangingScene", &M::mIsChangingScene);

@@ -18,7 +18,7 @@ void RegisterLuaClasses() {
             .Value("Logout", KorvanSDKEvents::Logout)
             .Value("CallBack", KorvanSDKEvents::CallBack);
         Class<M>("Game.SDK.SDKManager")
-            .StaticProperty("Instance", [] { return &M::Instance(); })
+            .StaticProperty("Instance", [] { return NotNull(&M::Instance()); })
             .Method("Init", [](M& m, std::function<void(bool)> onComplete) { m.Init(std::move(onComplete)); }, Names{"onComplete"})
             .Method("Login",
                     [](M& m, Engine::LuaFunction onComplete) {
@@ -40,7 +40,7 @@ void RegisterLuaClasses() {
             .Property("isInitilized", &M::isInitilized);
         Class<KorvanSDK>("Game.SDK.KorvanSDK")
             .Base<Engine::Behaviour>()
-            .StaticProperty("Instance", [] { return KorvanSDK::Instance(); })
+            .StaticProperty("Instance", [] { return NotNull(KorvanSDK::Instance()); })  // made on first use
             .Method("OnMessage", &KorvanSDK::OnMessage, Names{"data"})
             .Method("OnEvent", &KorvanSDK::OnEvent, Names{"type", "data"});
         Class<KorvanSDKAndroid>("Game.SDK.KorvanSDKAndroid").Base<KorvanSDK>();

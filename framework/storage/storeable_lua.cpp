@@ -109,7 +109,7 @@ void RegisterLuaClasses() {
         using M = StoreableManager;
         using Key = std::optional<std::string>;
         Engine::Lua::Class<M>("GameFramework.StoreableSystem.StoreableManager")
-            .StaticProperty("Instance", [] { return &M::Instance(); })
+            .StaticProperty("Instance", [] { return Engine::Lua::NotNull(&M::Instance()); })
             .StaticProperty("saveUserId", [] { return M::saveUserId; }, [](const std::string& id) { M::saveUserId = id; })
             .Method("SaveJson",
                     [](M& m, Key key, const LuaValue& value) {

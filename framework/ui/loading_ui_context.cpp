@@ -15,6 +15,7 @@ LoadingUIContext::LoadingUIContext(std::string name)
       mIsShowTinyLoading([this] { DoChangeTinyLoadingShow(); }) {}
 
 std::shared_ptr<LoadingUIContext> LoadingUIContext::Create(const std::string& name) {
+    if (auto live = std::dynamic_pointer_cast<LoadingUIContext>(LiveDuringReload(name))) return live;
     auto context = std::make_shared<LoadingUIContext>(name);
     UIManager::Instance().RegisterContext(context);
     return context;

@@ -17,6 +17,10 @@ public:
     static std::shared_ptr<LuaUIContext> Create(const std::string& name);
 
     void ConnectLua(const Engine::LuaTable& peerTable);
+    // Takes the hooks again from the peer table (after a script reload patched it).
+    void BindHooks();
+    // While a script reloads: the live context of that name, else null.
+    static std::shared_ptr<LuaUIContext> LiveDuringReload(const std::string& name);
     const Engine::LuaTable& PeerTable() const { return _peerTable; }
 
     void RegisterEventListenerFunc(int _event, const Engine::LuaFunction& luaFunc) { mEvents.Register(this, _event, luaFunc); }

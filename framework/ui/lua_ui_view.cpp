@@ -7,6 +7,7 @@
 #include "engine/lua/lua.h"
 #include "engine/ui/canvas.h"
 #include "framework/ui/lua_value_cast.h"
+#include "framework/lua/lua_manager.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -14,7 +15,25 @@ namespace Game::UISystem {
 using GameFramework::AssetSystem::AssetManager;
 
 void LuaUIView::ConnectLua(const Engine::LuaTable& peerTable) {
+    if (GameFramework::LuaRuntimeSystem::LuaManager::IsReloading() && _peerTable) {
+        // The reloaded script connects a fresh table: its code goes into the live one.
+        GameFramework::LuaRuntimeSystem::LuaManager::Instance()->PatchDuringReload(_peerTable, peerTable);
+        BindHooks();
+        return;
+    }
     _peerTable = peerTable;
+    BindHooks();
+}
+
+void LuaUIView::AfterReload() {
+    BindHooks();
+    if (viewState() != UIViewState::STATE_OPENED) return;
+    if (!GameFramework::LuaRuntimeSystem::LuaManager::Instance()->PatchedByLastReload(_peerTable)) return;
+    CallHook(_peerTable.GetFunction("Refresh"));
+}
+
+void LuaUIView::BindHooks() {
+    const Engine::LuaTable& peerTable = _peerTable;
     OnCreateLuaFunc = peerTable.GetFunction("Create");
     OnOpenLuaFunc = peerTable.GetFunction("Open");
     OnCloseLuaFunc = peerTable.GetFunction("Close");

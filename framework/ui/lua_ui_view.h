@@ -37,6 +37,9 @@ public:
     explicit LuaUIView(std::string key) : BaseUIView(std::move(key)) {}
 
     virtual void ConnectLua(const Engine::LuaTable& peerTable);
+    // After a script reload: takes the hooks again from the (patched) peer table and, when the
+    // view is open and its table was patched, calls its "Refresh" hook.
+    void AfterReload();
     const Engine::LuaTable& PeerTable() const { return _peerTable; }
 
     void Init(IUIContext* _uiContext, Engine::Transform* _uiViewRoot) override { BaseUIView::Init(_uiContext, _uiViewRoot); }
@@ -73,6 +76,7 @@ protected:
     void OnDismiss() override;
     std::vector<PreloadResourceInfo> LoadUIPreloadResourceInfo() override;
     void CallHook(const Engine::LuaFunction& fn);
+    void BindHooks();
 
     Engine::LuaTable _peerTable;
     Engine::LuaFunction OnCreateLuaFunc, OnOpenLuaFunc, OnCloseLuaFunc, OnDismissLuaFunc, OnUpdateLuaFunc, OnViewMessageLuaFunc,

@@ -53,7 +53,7 @@ void BindTextEffects() {
         .Static("CalculateWidthAndHeightOfText", &TextHelper::CalculateWidthAndHeightOfText, Lua::Names{"message", "tex"});
 
     Lua::Class<L10n::LocalizationManager>("GameFramework.Localization.LocalizationManager")
-        .StaticProperty("Instance", [] { return &L10n::LocalizationManager::Instance(); })
+        .StaticProperty("Instance", [] { return Lua::NotNull(&L10n::LocalizationManager::Instance()); })
         .Method("Init", &L10n::LocalizationManager::Init)
         .Method("GetString", &L10n::LocalizationManager::GetString, Lua::Names{"LC_key"})
         .Method("GetAndFormatString",

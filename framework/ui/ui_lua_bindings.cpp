@@ -77,7 +77,7 @@ void BindContexts() {
     Lua::Class<LuaUIContext>("Game.UISystem.LuaUIContext")
         .Base<BaseUIContext>()
         .Factory([](const std::string& name) { return LuaUIContext::Create(name); }, Lua::Names{"name"})
-        .Method("ConnectLua", &LuaUIContext::ConnectLua, Lua::Names{"peerTable"})
+        .Method("ConnectLua", &LuaUIContext::ConnectLua, Lua::Names{"peerTable: CS.Game.UISystem.LuaUIContextHooks"})
         .Method("RegisterEventListenerFunc", &LuaUIContext::RegisterEventListenerFunc, Lua::Names{"_event", "luaFunc"})
         .Method("UnRegisterEventListenerFunc", &LuaUIContext::UnRegisterEventListenerFunc, Lua::Names{"_event"})
         .Method("SendEvent", &LuaUIContext::SendEvent, Lua::Defaults(LuaValue(), false), Lua::Names{"_event", "_eventContent", "isSync"});
@@ -128,11 +128,16 @@ void BindViews() {
     Lua::Class<LuaUIView>("Game.UISystem.LuaUIView")
         .Base<BaseUIView>()
         .Factory([](const std::string& key) { return std::make_shared<LuaUIView>(key); }, Lua::Names{"key"})
-        .Method("ConnectLua", &LuaUIView::ConnectLua, Lua::Names{"peerTable"})
+        .Method("ConnectLua", &LuaUIView::ConnectLua, Lua::Names{"peerTable: CS.Game.UISystem.LuaUIViewHooks"})
         .Method("LoadSprite", &LuaUIView::LoadSprite, Lua::Names{"assetName", "assetBundleName"})
         .Method("LoadSpriteAsync", &LuaUIView::LoadSpriteAsync, Lua::Defaults(LuaFunction(), LuaValue()),
                 Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
-        .Method("LoadSceneObject", &LuaUIView::LoadSceneObject, Lua::Names{"assetName", "assetBundleName", "parent"})
+        // The parent is required (nil is refused): a view's templates go under view.mViewRootNode.
+        .Method("LoadSceneObject",
+                [](LuaUIView& v, const std::string& asset, const std::string& bundle, Lua::NotNullPtr<Engine::Transform> parent) {
+                    return v.LoadSceneObject(asset, bundle, parent);
+                },
+                Lua::Names{"assetName", "assetBundleName", "parent"})
         .Method("LoadSceneObjectAsync", &LuaUIView::LoadSceneObjectAsync, Lua::Defaults(LuaFunction(), LuaValue()),
                 Lua::Names{"assetName", "assetBundleName", "luaCallBack", "cbParam"})
         .Method("DelayCall", &LuaUIView::DelayCall, Lua::Defaults(LuaValue()),
@@ -147,7 +152,7 @@ void BindViews() {
 
 void BindManagers() {
     Lua::Class<UIManager>("Game.UISystem.UIManager")
-        .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+        .StaticProperty("Instance", [] { return Lua::NotNull(&UIManager::Instance()); })
         .Method("Init", &UIManager::Init)
         .Method("Start", &UIManager::Start)
         .Method("Update", &UIManager::Update)
@@ -171,11 +176,11 @@ void BindManagers() {
     Lua::Class<LuaModel>("Game.UISystem.LuaModel")
         .Base<BaseModel>()
         .Factory([](const std::string& modelName) { return LuaModel::Create(modelName); }, Lua::Names{"modelName"})
-        .Method("ConnectLua", &LuaModel::ConnectLua, Lua::Names{"peerTable"})
+        .Method("ConnectLua", &LuaModel::ConnectLua, Lua::Names{"peerTable: CS.Game.UISystem.LuaModelHooks"})
         .Method("SendEvent", &LuaModel::SendEvent, Lua::Defaults(LuaValue()), Lua::Names{"_event", "_eventContent"})
         .Method("Invoke", &LuaModel::Invoke, Lua::Defaults(std::vector<LuaValue>()), Lua::Names{"method", "args"});
     Lua::Class<ModelManager>("Game.UISystem.ModelManager")
-        .StaticProperty("Instance", [] { return &ModelManager::Instance(); })
+        .StaticProperty("Instance", [] { return Lua::NotNull(&ModelManager::Instance()); })
         .Method("Load", &ModelManager::Load)
         .Method("Init", &ModelManager::Init)
         .Method("Update", &ModelManager::Update)
@@ -186,6 +191,33 @@ void BindManagers() {
         .Property("IsInited", &ModelManager::IsInited);
 }
 
+// The peer tables scripts hand to ConnectLua: every hook is optional and called with the object.
+constexpr const char* kHookAnnotations = R"lua(---The hooks of a UI context's peer table (LuaUIContext:ConnectLua).
+---@class CS.Game.UISystem.LuaUIContextHooks
+---@field Init? fun(context: CS.Game.UISystem.LuaUIContext) once, when the UI manager starts: register the views
+---@field Awake? fun(context: CS.Game.UISystem.LuaUIContext) when a framework that holds it wakes it
+---@field Sleep? fun(context: CS.Game.UISystem.LuaUIContext) when it goes to sleep (its event registrations end)
+---@field Update? fun(context: CS.Game.UISystem.LuaUIContext) every frame while awake
+
+---The hooks of a UI view's peer table (LuaUIView:ConnectLua). The table keeps the view's own
+---fields; a live reload swaps its functions in place and then calls Refresh.
+---@class CS.Game.UISystem.LuaUIViewHooks
+---@field Create? fun(view: CS.Game.UISystem.LuaUIView)
+---@field Open? fun(view: CS.Game.UISystem.LuaUIView) load templates under view.mViewRootNode here
+---@field Close? fun(view: CS.Game.UISystem.LuaUIView) call view:Closed() when the closing is done (without this hook it closes at once)
+---@field Dismiss? fun(view: CS.Game.UISystem.LuaUIView)
+---@field Update? fun(view: CS.Game.UISystem.LuaUIView) every frame while open
+---@field OnViewMessage? fun(view: CS.Game.UISystem.LuaUIView, msg: any)
+---@field GetPreloadResourceInfo? fun(view: CS.Game.UISystem.LuaUIView): table[] {type, priority, asset, bundle} entries
+---@field Refresh? fun(view: CS.Game.UISystem.LuaUIView) after a live reload of its script, while open
+
+---The hooks of a model's peer table (LuaModel:ConnectLua).
+---@class CS.Game.UISystem.LuaModelHooks
+---@field Init? fun(model: CS.Game.UISystem.LuaModel)
+---@field Update? fun(model: CS.Game.UISystem.LuaModel)
+---@field Dismiss? fun(model: CS.Game.UISystem.LuaModel)
+)lua";
+
 }  // namespace
 
 void RegisterLuaClasses() {
@@ -194,6 +226,7 @@ void RegisterLuaClasses() {
         BindContexts();
         BindViews();
         BindManagers();
+        Lua::AddAnnotationText("Game.UISystem.Hooks.lua", kHookAnnotations);
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindCamera();  // the UI camera; views take screenshots

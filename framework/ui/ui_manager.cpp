@@ -18,6 +18,7 @@
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/base_ui_context.h"
 #include "framework/ui/loading_ui_context.h"
+#include "framework/ui/lua_ui_view.h"
 #include "framework/ui/ui_lua.h"
 
 namespace Game::UISystem {
@@ -47,7 +48,21 @@ UIManager::UIManager() : m_handles(std::make_unique<Handles>()) {
     Engine::RegisterUITypes();
     RegisterLuaClasses();
 }
-UIManager::~UIManager() = default;
+UIManager::~UIManager() {
+    if (m_reloadListener) LuaManager::RemoveReloadListener(m_reloadListener);
+}
+
+void UIManager::RebindAfterReload() {
+    std::vector<std::shared_ptr<IUIContext>> contexts = allContexts;
+    if (m_loadingContext) contexts.insert(contexts.begin(), m_loadingContext);
+    for (const auto& context : contexts) {
+        auto lua = std::dynamic_pointer_cast<LuaUIContext>(context);
+        if (!lua) continue;
+        lua->BindHooks();
+        for (const auto& view : lua->allViews())
+            if (auto luaView = std::dynamic_pointer_cast<LuaUIView>(view)) luaView->AfterReload();
+    }
+}
 
 Engine::Transform* UIManager::root() const {
     Engine::SceneObject* o = m_handles->rootObject.Get();
@@ -61,6 +76,7 @@ GameFramework::EventSystem::EventRouter<int>* UIManager::mUIEventRouter() const 
 }
 
 void UIManager::Init() {
+    if (!m_reloadListener) m_reloadListener = LuaManager::AddReloadListener([this](const std::string&) { RebindAfterReload(); });
     allUIFrameworks.clear();
     allContexts.clear();
     m_contextIndex.clear();
@@ -113,6 +129,11 @@ void UIManager::InitUISystemFromLua() {
         list.ForEach([&](const Engine::LuaValue& ik, const Engine::LuaValue& iv) {
             if (ik.Type() == LUA_TNUMBER && ik.Is<int64_t>() && iv.Type() == LUA_TSTRING) contexts.push_back(iv.As<std::string>());
         });
+        // A context no script registered would silently never wake.
+        for (const std::string& member : contexts)
+            if (!m_contextIndex.count(member))
+                Engine::Debug::LogError("UIManager: the UI framework '" + key + "' in UIConfig.Frameworks lists the context '" + member +
+                                        "', which no script in UIConfig.Contexts registered (LuaUIContext(\"" + member + "\"))");
         allUIFrameworks[key] = std::make_unique<StandardUIFramework>(key, std::move(contexts));
         Engine::Debug::Log("frame : " + key);
     }
@@ -173,8 +194,12 @@ void UIManager::ChangeUIFramework(const std::string& key) {
 
 Engine::Routine UIManager::DoChangeActivitedUIFramework(std::string key) {
     auto it = allUIFrameworks.find(key);
-    if (it == allUIFrameworks.end())
-        throw Engine::KeyNotFoundError("The given key '" + key + "' was not present in the dictionary.");
+    if (it == allUIFrameworks.end()) {
+        std::string known;
+        for (const auto& [name, framework] : allUIFrameworks) known += (known.empty() ? "" : ", ") + name;
+        throw Engine::KeyNotFoundError("The given key '" + key + "' was not present in the dictionary. (the UI framework '" + key +
+                                       "' is not in UIConfig.Frameworks" + (known.empty() ? ", which is empty" : ", which has " + known) + ")");
+    }
     const std::vector<std::string> members = it->second->mContentContexts();
     for (size_t i = 0; i < allContexts.size(); ++i) {
         std::shared_ptr<IUIContext> context = allContexts[i];

@@ -60,6 +60,9 @@ public:
 
 private:
     void InitUISystemFromLua();
+    // A script reload patched peer tables: contexts and views take their hooks again.
+    void RebindAfterReload();
+    int m_reloadListener = 0;
 
     std::unordered_map<std::string, std::unique_ptr<IUIFramework>> allUIFrameworks;
     std::vector<std::shared_ptr<IUIContext>> allContexts;  // registration order

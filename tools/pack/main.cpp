@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "tools/pack/lister.h"
 #include "tools/pack/packer.h"
+#include "tools/progress/progress.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"velmora-pack: turns a game's source tree into bundles and an application package"};
@@ -35,11 +36,12 @@ int main(int argc, char** argv) {
     Engine::Debug::SetConsoleOutput(false);
     try {
         if (*build) {
-            if (!quiet)
-                pack.progress = [](size_t i, size_t n, const std::string& name, size_t assets) {
-                    std::cout << "[" << i << "/" << n << "] " << name << " (" << assets << " assets)" << std::endl;
-                };
+            VelmoraTools::Progress progress(stdout, quiet);
+            pack.progress = [&progress](size_t i, size_t n, const std::string& name, size_t assets, size_t bytes) {
+                progress.Step(i, n, name, bytes, std::to_string(assets) + " assets");
+            };
             const auto result = VelmoraPack::Pack(pack);
+            progress.Done();
             if (!quiet) std::cout << "packed " << result.bundles.size() << " bundles, resource version " << result.resVersion << std::endl;
         } else {
             VelmoraPack::List(list, std::cout);

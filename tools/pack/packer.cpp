@@ -17,6 +17,7 @@
 #include "framework/assets/asset_bundle_shell_header.h"
 #include "framework/assets/obb_manager.h"
 #include "framework/assets/path_util.h"
+#include "framework/lua/script_source_paths.h"
 #include "tools/pack/zip_writer.h"
 
 namespace VelmoraPack {
@@ -252,6 +253,16 @@ std::vector<uint8_t> ResourcesBundle(const fs::path& folder) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> LuaScriptFiles(const std::string& gameDir) {
+    const fs::path lua = fs::path(gameDir) / "lua";
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const auto& rel : FilesBelow(lua)) {
+        if (!EndsWith(rel.filename().string(), ".lua")) throw PackError((lua / rel).string(), "only .lua scripts belong in lua/");
+        scripts.emplace_back(rel.stem().string() + ".lua.bytes", "lua/" + rel.generic_string());
+    }
+    return scripts;
+}
+
 std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes) {
     const fs::path root(gameDir);
     if (!fs::is_directory(root)) throw PackError(gameDir, "is not a folder");
@@ -263,14 +274,16 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
     if (fs::is_directory(root / "lua")) {
         PackedBundle lua{"lua_velmora", (root / "lua").string(), {}, {}};
         std::map<std::string, std::string> seen;
-        for (const auto& rel : FilesBelow(root / "lua")) {
-            const fs::path full = root / "lua" / rel;
-            if (!EndsWith(rel.filename().string(), ".lua")) throw PackError(full.string(), "only .lua scripts belong in lua/");
-            const std::string name = rel.stem().string() + ".lua.bytes";
+        Json sourcePaths = Json::object();
+        for (const auto& [name, rel] : LuaScriptFiles(gameDir)) {
+            const fs::path full = root / rel;
             if (seen.count(Engine::AsciiLower(name))) throw PackError(full.string(), "has the same module name as " + seen[Engine::AsciiLower(name)]);
             seen[Engine::AsciiLower(name)] = full.string();
             lua.assets.push_back({name, Engine::TextAsset::kTypeTag, ReadFile(full), true, full.string()});
+            sourcePaths[name] = rel;
         }
+        // Lua names chunks by these paths, so that errors point into the game's source tree.
+        lua.assets.push_back({GameFramework::LuaRuntimeSystem::kLuaSourcePathsAsset, Engine::TextAsset::kTypeTag, ToBytes(sourcePaths.dump(1, '\t')), true, (root / "lua").string()});
         bundles.push_back(std::move(lua));
     }
     // config/ -> "gameconfigure": one JSON text asset per configuration, named by file stem.
@@ -403,14 +416,14 @@ PackResult Pack(const PackOptions& options) {
         Engine::BundleWriter writer;
         for (auto& a : bundles[i].assets) writer.Add(a.name, a.typeTag, std::move(a.bytes), a.compress);
         shells.emplace_back(bundles[i].name, ShellFile(bundles[i].name, writer.Build()));
-        if (options.progress) options.progress(i + 1, total, bundles[i].name, bundles[i].assets.size());
+        if (options.progress) options.progress(i + 1, total, bundles[i].name, bundles[i].assets.size(), shells.back().second.size());
     }
     {
         Engine::BundleWriter writer;
         writer.Add("AssetBundleManifest", Engine::AssetBundleManifest::kTypeTag,
                    ToBytes(Engine::AssetBundleManifest::Serialize(infos, result.scenes)));
         shells.emplace_back("GameRes", ShellFile("GameRes", writer.Build()));
-        if (options.progress) options.progress(total, total, "GameRes", 1);
+        if (options.progress) options.progress(total, total, "GameRes", 1, shells.back().second.size());
     }
 
     fs::remove_all(out / "GameRes");

@@ -28,8 +28,8 @@ struct PackOptions {
     std::string packageName;    // empty: no package; else <outDir>/<packageName>
     std::string containerName;  // empty: no expansion container
     uint16_t pageLength = 4096;
-    // Called as each bundle is written (index from 1, count, bundle name, asset count).
-    std::function<void(size_t, size_t, const std::string&, size_t)> progress;
+    // Called as each bundle is built (index from 1, count, bundle name, asset count, bytes).
+    std::function<void(size_t, size_t, const std::string&, size_t, size_t)> progress;
 };
 
 struct PackedAsset {
@@ -53,6 +53,9 @@ struct PackResult {
     std::string resVersion;
 };
 
+// The scripts under lua/: asset name ("HudContext.lua.bytes") and path from the game folder
+// ("lua/ui/HudContext.lua"), in a fixed order; throws PackError for a file that is not a script.
+std::vector<std::pair<std::string, std::string>> LuaScriptFiles(const std::string& gameDir);
 // Reads the tree into bundles (no output); throws PackError.
 std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes);
 // Writes everything; throws PackError for bad input, Engine::IOError for output failures.

@@ -6,33 +6,52 @@
 
 #include "engine/core/errors.h"
 #include "engine/files/file_io.h"
-#include "framework/hotfix/asset_utilities.h"
 #include "tools/patch/patch_builder.h"
+#include "tools/progress/progress.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Publishes a resource build as a new resource version of a patch server tree."};
     Velmora::Patch::PatchOptions options;
-    std::string keyFile;
+    std::string keyFile, serverRoot;
     bool quiet = false;
-    cli.add_option("--tree", options.tree, "The published tree (updated in place; created when missing)")->required();
-    cli.add_option("--resources", options.resources, "The new resource build, laid out as in the update folder")->required();
-    cli.add_option("--res-version", options.resVersion, "The new resource version, yyMMdd.HHmm (default: now)");
+    auto* tree = cli.add_option("--tree", options.tree,
+                                "The published tree, served at <patch root>/" + Velmora::Patch::ClientTreePath().generic_string() +
+                                    "/ (updated in place; created when missing)");
+    auto* root = cli.add_option("--server-root", serverRoot,
+                                "The folder served as the patch root: the tree is written below it, where the client asks for it");
+    tree->excludes(root);
+    cli.add_option("--resources", options.resources,
+                   "The packer's output folder (velmora-pack build -o), or its GameRes/ folder of bundles")->required();
+    cli.add_option("--res-version", options.resVersion, "The new resource version, yyMMdd.HHmm (default: the build's ResVersion.json)");
     cli.add_option("--app-version", options.appVersion, "The application version the patch is for")->capture_default_str();
     cli.add_option("--platform", options.platform, "Platform code: 11 Android, 8 iPhone")->capture_default_str();
     cli.add_option("--app-url", options.appUrl, "Where this application version's package is obtained");
     cli.add_option("--sign-key", keyFile, "Ed25519 private key (PEM) to sign the version records with");
     cli.add_flag("--quiet", quiet, "No progress lines");
     CLI11_PARSE(cli, argc, argv);
+    if (!*tree && !*root) {
+        std::fprintf(stderr, "velmora-patch: give --server-root (the folder served as the patch root) or --tree\n");
+        return 2;
+    }
+    if (*root) options.tree = std::filesystem::path(serverRoot) / Velmora::Patch::ClientTreePath();
 
     try {
-        if (options.resVersion.empty()) options.resVersion = Game::Hotfix::AssetUtilities::GetNewResVersion();
         if (!keyFile.empty()) options.privateKeyPem = Engine::Files::ReadAllText(keyFile);
-        auto summary = Velmora::Patch::BuildPatch(options, [quiet](int i, int n, const std::string& name, bool changed) {
-            if (!quiet) std::printf("[%d/%d] %s %s\n", i, n, changed ? "changed  " : "unchanged", name.c_str());
+        VelmoraTools::Progress progress(stdout, quiet);
+        auto summary = Velmora::Patch::BuildPatch(options, [&progress](int i, int n, const std::string& name, long long bytes, bool changed) {
+            progress.Step(static_cast<std::size_t>(i), static_cast<std::size_t>(n), name, static_cast<std::uint64_t>(bytes),
+                          changed ? "changed" : "unchanged");
         });
-        std::printf("published %s for app %s: %d files, %d changed (%lld bytes)%s\n", options.resVersion.c_str(),
-                    options.appVersion.c_str(), summary.files, summary.changed, summary.changedBytes,
+        progress.Done();
+        std::printf("published %s for app %s: %d files, %d changed (%s)%s\n", summary.resVersion.c_str(), options.appVersion.c_str(),
+                    summary.files, summary.changed, VelmoraTools::Progress::Bytes(static_cast<std::uint64_t>(summary.changedBytes)).c_str(),
                     options.privateKeyPem.empty() ? "" : ", signed");
+        // Where the client looks: a tree served anywhere else is never found.
+        if (*root)
+            std::printf("serve %s and give the client its URL as the patch root (velmora run --patch-root <URL>)\n", serverRoot.c_str());
+        else
+            std::printf("clients ask for <patch root>/%s/VersionList.json: serve %s there and give them the patch root (velmora run --patch-root <URL>)\n",
+                        Velmora::Patch::ClientTreePath().generic_string().c_str(), options.tree.string().c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora-patch: %s: %s\n", Engine::ErrorTypeName(e), e.what());

@@ -16,8 +16,10 @@ void Guarded(Behaviour& b, const char* handler, F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
-        Debug::LogError(fmt::format("{} in {}.{} on \"{}\": {}", ErrorTypeName(e), b.GetType().name, handler,
-                                    b.GetSceneObject() ? b.GetSceneObject()->GetName() : "", e.what()));
+        Debug::Write(LogType::Error,
+                     fmt::format("{} in {}.{} on \"{}\": {}", ErrorTypeName(e), b.GetType().name, handler,
+                                 b.GetSceneObject() ? b.GetSceneObject()->GetName() : "", e.what()),
+                     ErrorStackTrace(e));
     }
 }
 

@@ -21,7 +21,10 @@ struct Signature {
     TypeNameFn result = nullptr;     // null: no result
     int minArgs = 0;                 // the rest have defaults
 
+    // A name may carry the annotation type of a parameter the C++ type says too little about:
+    // "peerTable: CS.Game.UISystem.LuaUIViewHooks".
     std::string ParamName(size_t i) const;
+    std::string ParamType(size_t i) const;
     std::string Describe(const std::string& member) const;  // Add(a: number, b?: number)
 };
 

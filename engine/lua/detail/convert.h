@@ -77,6 +77,20 @@ const ClassInfo* ClassOf() {
     return cls;
 }
 
+// A pointer that scripts never see as nil: a singleton's Instance, a parameter that refuses nil.
+template <typename T>
+class NotNullPtr {
+public:
+    explicit NotNullPtr(T* p) : p_(p) {}
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    operator T*() const { return p_; }
+
+private:
+    T* p_;
+};
+
 template <typename T>
 std::string ClassName() {
     const ClassInfo* cls = ClassSlot<T>();
@@ -345,6 +359,16 @@ struct Convert<T*, std::enable_if_t<std::is_class_v<T>>> {
     static int Score(lua_State* L, int idx) { return ScoreObject(L, idx, ClassSlot<Bare<T>>(), true); }
     static T* Get(lua_State* L, int idx) { return static_cast<T*>(CheckObject(L, idx, ClassOf<Bare<T>>(), true)); }
     static std::string Name() { return ClassName<Bare<T>>() + "?"; }
+};
+
+// An object that is never nil (see Lua::NotNull): pushed as the pointer, refused when nil, and
+// annotated without "?".
+template <typename T>
+struct Convert<NotNullPtr<T>> {
+    static void Push(lua_State* L, const NotNullPtr<T>& p) { PushPointer(L, p.get()); }
+    static int Score(lua_State* L, int idx) { return ScoreObject(L, idx, ClassSlot<Bare<T>>(), false); }
+    static NotNullPtr<T> Get(lua_State* L, int idx) { return NotNullPtr<T>(static_cast<T*>(CheckObject(L, idx, ClassOf<Bare<T>>(), false))); }
+    static std::string Name() { return ClassName<Bare<T>>(); }
 };
 
 template <typename T>

@@ -72,5 +72,11 @@ function view.Open(self)
     end, "gold icon")
 end
 
+-- After a live reload of this script (velmora run game --watch) while the view is open: the
+-- view's table kept its fields (view.panel), its hooks are the new ones.
+function view.Refresh(self)
+    Log("UI: MainView refreshed, panel " .. (view.panel and view.panel.Name or "missing"))
+end
+
 main:ConnectLua(context)
 return main

@@ -371,7 +371,7 @@ TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
              "---@field Value integer\n",
              "---@field id integer # read-only\n",
              "---@field Alive integer # static, read-only\n",
-             "---@overload fun(start?: integer): CS.TestGame.Counter?\n",
+             "---@overload fun(start?: integer): CS.TestGame.Counter\n",
              "---@param a number\n---@param b number\n---@return number\n"
              "---@overload fun(self: CS.TestGame.Counter, n: integer): integer\n"
              "---@overload fun(self: CS.TestGame.Counter, a1: string): string\n"
@@ -390,7 +390,7 @@ TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
     const std::string transform = read("Engine.Transform.lua");
     EXPECT_NE(transform.find("function Transform:TransformPoint(local_) end"), std::string::npos) << transform;
     EXPECT_NE(transform.find("---@field LocalPosition CS.Engine.Vector3\n"), std::string::npos);
-    EXPECT_NE(read("Engine.SceneObject.lua").find("---@overload fun(name?: string, parent?: CS.Engine.Transform?): CS.Engine.SceneObject?"),
+    EXPECT_NE(read("Engine.SceneObject.lua").find("---@overload fun(name?: string, parent?: CS.Engine.Transform?): CS.Engine.SceneObject\n"),
               std::string::npos);
     // Every file is valid Lua.
     for (auto& f : files) {

@@ -31,7 +31,7 @@ TEST_F(AssetsTest, ManifestFirstThenBundlesWithDependencies) {
     EXPECT_EQ(ErrorOf([] { Bundles().GetAssetBundleAllDependenciesWithRemap("ui/login"); }), kManifestNotInitialized);
     auto independent = Bundles().LoadAssetBundle("lua_velmora", true);  // works without the manifest
     EXPECT_TRUE(independent->IsDone());
-    EXPECT_EQ(independent->ListAssets(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes"}));
+    EXPECT_EQ(independent->ListAssets(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes", "LuaSourcePaths"}));
 
     Boot();
     EXPECT_EQ(Bundles().GetAssetBundleDirectDependenciesWithRemap("ui/login"), (std::vector<std::string>{"ui/common"}));

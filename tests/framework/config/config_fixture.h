@@ -1,5 +1,6 @@
 #pragma once
 // Configuration files in a temporary folder, served through the manager's text-asset source.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         GameFramework::ResetSingletonsForTests();
         m_dir = fs::temp_directory_path() /
-                ("velmora-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ("velmora-config-" + std::to_string(::getpid()) + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);

@@ -161,3 +161,72 @@ TEST_F(LuaManagerTest, InitConstantDefineDefinesMissingAliasesOnly) {
     Manager().SafeDoString("Probe = AliasProbe():Answer()");
     EXPECT_EQ(g.Get<int64_t>("Probe"), 42);
 }
+
+// Chunks are named by the source paths the Lua bundle records; a package without the record (or
+// with a damaged one) names them by asset, as before.
+TEST_F(LuaManagerTest, ChunksAreNamedBySourcePathWhenTheBundleRecordsThem) {
+    struct Case {
+        std::string record;  // the LuaSourcePaths asset; empty: none
+        std::string where;
+    };
+    const std::vector<Case> cases = {
+        {R"({"Game.lua.bytes": "lua/Game.lua", "Rules.lua.bytes": "lua/game/Rules.lua"})", "lua/game/Rules.lua:1: no rules"},
+        {"", "Rules.lua.bytes:1: no rules"},
+        {"[1, 2", "Rules.lua.bytes:1: no rules"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        TearDown();
+        SetUp();
+        if (!c.record.empty()) Script("LuaSourcePaths", c.record);
+        Script("Game.lua.bytes", "Game = {}\nlocal ok, err = pcall(require, 'game.Rules')\nGame.err = err\n");
+        Script("Rules.lua.bytes", "error('no rules')\n");
+        Manager().DoInit();
+        EXPECT_THAT(Manager().GetTable("Game").Get<std::string>("err"), ::testing::HasSubstr(c.where));
+    }
+}
+
+// A reload runs the new text as the module and patches it into the live one: functions swapped in
+// place (holders of the module see them), data kept, locals of the old chunk shared; an error
+// leaves the old code and the globals as they were.
+TEST_F(LuaManagerTest, ReloadPatchesTheLiveModuleAndKeepsOldCodeOnErrors) {
+    Script("Game.lua.bytes", "Game = {}\nlocal Counter = require('Counter')\nGame.counter = Counter\n");
+    Script("Counter.lua.bytes", "local M = { count = 0 }\nlocal step = 1\nfunction M.Tick() M.count = M.count + step return 'v1' end\n"
+                                "function M.Step(s) step = s end\nreturn M\n");
+    Manager().DoInit();
+    Engine::LuaTable counter = Manager().GetTable("Game").GetTable("counter");
+    counter.GetFunction("Step").Call(5);
+    EXPECT_EQ(counter.GetFunction("Tick").Invoke<std::string>(), "v1");
+    EXPECT_EQ(counter.Get<int64_t>("count"), 5);
+
+    EXPECT_EQ(Manager().ReloadScript("Counter.lua.bytes", "lua/Counter.lua",
+                                     "local M = { count = 0, added = true }\nlocal step = 1\n"
+                                     "function M.Tick() M.count = M.count + step * 10 return 'v2' end\n"
+                                     "function M.OnReload(self) self.reloaded = (self.reloaded or 0) + 1 end\nreturn M\n"),
+              LuaManager::ReloadResult::Reloaded);
+    EXPECT_EQ(counter.GetFunction("Tick").Invoke<std::string>(), "v2");  // the same table, new code
+    EXPECT_EQ(counter.Get<int64_t>("count"), 55);                        // data kept, old local `step` shared
+    EXPECT_TRUE(counter.Get<bool>("added"));
+    EXPECT_EQ(counter.Get<int64_t>("reloaded"), 1);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } broken[] = {
+        {"local M = = 1\n", "lua/Counter.lua:1:"},
+        {"Game = { replaced = true }\nerror('half way')\n", "lua/Counter.lua:2: half way"},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.text);
+        logs.clear();
+        EXPECT_EQ(Manager().ReloadScript("Counter.lua.bytes", "lua/Counter.lua", b.text), LuaManager::ReloadResult::Failed);
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_THAT(Errors()[0], ::testing::HasSubstr("reloading lua/Counter.lua failed; the old code goes on running: "));
+        EXPECT_THAT(Errors()[0], ::testing::HasSubstr(b.error));
+        EXPECT_EQ(counter.GetFunction("Tick").Invoke<std::string>(), "v2");
+        EXPECT_FALSE(Manager().GetTable("Game").Get<Engine::LuaValue>("replaced"));  // the global Game is the old one
+    }
+    // A script not loaded yet is not run; its text waits for its require.
+    EXPECT_EQ(Manager().ReloadScript("Later.lua.bytes", "lua/Later.lua", "return 'fresh'"), LuaManager::ReloadResult::NotLoaded);
+    EXPECT_EQ(Manager().GetLuaEnv()->DoString("return require('Later')").at(0).As<std::string>(), "fresh");
+}

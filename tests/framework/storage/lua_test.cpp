@@ -1,5 +1,6 @@
 // Save data from scripts: Lua tables through StoreableManager and back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,9 @@ class StorageLua : public ::testing::Test {
 protected:
     void SetUp() override {
         GameFramework::ResetSingletonsForTests();
-        m_root = fs::temp_directory_path() /
-                 ("velmora-storage-lua-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // One folder per process: the same test of another build running at once must not share it.
+        m_root = fs::temp_directory_path() / ("velmora-storage-lua-" + std::to_string(::getpid()) + "-" +
+                                              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         StoreableManager::SetSaveDataPath(m_root.string() + "/");
         StoreableManager::saveUserId = "default";

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,7 +59,7 @@ protected:
     void SetUp() override {
         GameFramework::ResetSingletonsForTests();
         m_root = fs::temp_directory_path() /
-                 ("velmora-storage-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("velmora-storage-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root);
         StoreableManager::SetSaveDataPath(m_root.string() + "/");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <openssl/evp.h>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,26 @@ TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
     ASSERT_EQ(status, 0) << progress;
     EXPECT_NE(progress.find("[7/7] GameRes (1 assets)"), std::string::npos) << progress;
     ASSERT_EQ(Capture(build + Quoted(dir / "b") + " -q", &status), "");
+    // On a terminal the plain lines become one bar redrawn in place, with counts and bytes.
+    ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], 'build', sys.argv[2], '-o', sys.argv[3]])
+out = b''
+while True:
+    try:
+        data = os.read(fd, 4096)
+    except OSError:
+        break
+    if not data:
+        break
+    out += data
+_, status = os.waitpid(pid, 0)
+assert os.WEXITSTATUS(status) == 0, out
+assert b'\r\x1b[2K[########################] 7/7  ' in out and b'GameRes (1 assets)' in out, out
+assert b'[7/7] GameRes' not in out, out
+)", std::string(VELMORA_BIN_DIR) + "/velmora-pack " + Quoted(kFixture) + " " + Quoted(dir / "c")), 0);
     for (const char* file : {"GameRes/ui/common.abws", "GameRes/GameRes.abws", "ResVersion.json", "main.obb", "app.apk"})
         EXPECT_EQ(VelmoraTest::ReadBytes(dir / "a/" + file), VelmoraTest::ReadBytes(dir / "b/" + file)) << file;
 
@@ -74,7 +96,12 @@ TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
     ASSERT_TRUE(obb.CheckAssetBundleInObb("lua_velmora"));
     auto lua = Engine::AssetBundle::LoadFromFile(obb.ObbFilePath, static_cast<uint64_t>(obb.getAssetBundleOffset("lua_velmora")));
     ASSERT_TRUE(lua);
-    EXPECT_EQ(lua->GetAllAssetNames(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes"}));
+    EXPECT_EQ(lua->GetAllAssetNames(), (std::vector<std::string>{"Game.lua.bytes", "LoginView.lua.bytes", "LuaSourcePaths"}));
+    // Chunks are named by these paths, so that errors point into the source tree.
+    auto paths = lua->LoadAsset<Engine::TextAsset>("LuaSourcePaths");
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(nlohmann::json::parse(paths->Text()),
+              nlohmann::json::parse(R"({"Game.lua.bytes": "lua/Game.lua", "LoginView.lua.bytes": "lua/ui/login/LoginView.lua"})"));
     lua->Unload(true);
     obb.Reset();
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "framework/hotfix/version_records.h"
 #include "tests/support/http_test_server.h"
 
@@ -93,6 +96,49 @@ TEST_F(PatchToolTest, SignaturesVerifyWithTheOpensslTool) {
                   0)
             << f;
     }
+}
+
+// The packer's output as it comes: the bundles are found in GameRes/, the version is the build's
+// own (publishing the shipped build must not look newer than it and make fresh installs fetch
+// everything), and --server-root puts the tree where the client asks for it. Folders that would
+// publish the wrong files are refused.
+TEST_F(PatchToolTest, TakesThePackersOutputAsItIs) {
+    const fs::path out = dir.Path() / "out";
+    fs::create_directories(out / "GameRes");
+    fs::copy(v1, out / "GameRes", fs::copy_options::recursive);
+    fs::remove(out / "GameRes/ResVersion.json");
+    WriteFile(out / "ResVersion.json", "{\n\t\"version\": \"220413.1141\"\n}");
+    WriteFile(out / "bin/Main.scene.json", "{}");
+    WriteFile(out / "game.apk", "PK");
+    const fs::path served = dir.Path() / "www";
+    ASSERT_EQ(Patch("--server-root '" + served.string() + "' --resources '" + out.string() + "'"), 0);
+    const fs::path published = served / "zorvakin/patch/test-2";
+    auto versions = ParseAssetVersions(ReadFile(published / "VersionList.json"));
+    ASSERT_EQ(versions.versionList.size(), 1u);
+    EXPECT_EQ(versions.versionList[0].appVersions[0].resVersions, (std::vector<std::string>{"220413.1141"}));
+    auto files = ParseVersionFiles(ReadFile(published / "Android/1.0.0/220413.1141/VersionFile.json"));
+    std::set<std::string> names;
+    for (auto& f : files.fileList) names.insert(f.name);
+    EXPECT_EQ(names, (std::set<std::string>{"config.abws", "lua/main.abws", "ui.abws"}));  // no bin/, no package
+
+    struct Case {
+        std::string what;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> refused = {
+        {"a folder with bin/ and no GameRes/", [](const fs::path& f) { WriteFile(f / "bin/Main.scene.json", "{}"); WriteFile(f / "a.abws", "a"); }},
+        {"a folder with a package", [](const fs::path& f) { WriteFile(f / "game.apk", "PK"); WriteFile(f / "a.abws", "a"); }},
+        {"bundles without any version", [](const fs::path& f) { WriteFile(f / "a.abws", "a"); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir.Path() / "refused" / c.what;
+        c.make(folder);
+        const fs::path t = dir.Path() / "refused-tree";
+        EXPECT_NE(Patch("--tree '" + t.string() + "' --resources '" + folder.string() + "'"), 0);
+        EXPECT_FALSE(fs::exists(t / "VersionList.json"));
+    }
+    EXPECT_NE(Patch("--resources '" + out.string() + "'"), 0);  // where to write is not a guess
 }
 
 }  // namespace
