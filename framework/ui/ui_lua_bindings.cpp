@@ -5,7 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/lua_engine.h"
-#include "engine/render/camera_lua.h"
+#include "engine/ui/ui_lua.h"
 #include "engine/render/camera.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
@@ -191,7 +191,7 @@ void RegisterLuaClasses() {
         BindManagers();
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
-        Lua::BindCamera();  // the UI camera; views take screenshots
+        Lua::BindUIGraphics();  // the UI camera, materials and graphics; views take screenshots
         return true;
     }();
     (void)done;
