@@ -133,7 +133,9 @@ void ParticleSystem::Clear() { m_particles.clear(); }
 void ParticleSystem::Emit(int count) { Spawn(count); }
 
 void ParticleSystem::Simulate(float seconds) {
-    if (seconds > 0) Step(seconds);
+    // Steps of a 30th of a second at most, so that what is born along the way spreads out.
+    constexpr double kStep = 1.0 / 30;
+    for (double left = seconds; left > kTimeSlack; left -= kStep) Step(std::min(left, kStep));
 }
 
 void ParticleSystem::LateUpdate() { Step(useUnscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime()); }

@@ -83,7 +83,8 @@ public:
     void Clear();
     // Emits `count` particles now.
     void Emit(int count);
-    // Advances the system by `seconds` as if that much time had passed in one step.
+    // Advances the system by `seconds` at once, in steps of at most 1/30 s (to start a system
+    // already in full flow, say).
     void Simulate(float seconds);
 
     bool IsPlaying() const { return m_playing && !m_paused; }
