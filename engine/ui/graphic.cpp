@@ -1,8 +1,12 @@
 #include "engine/ui/graphic.h"
 
+#include <algorithm>
+
 #include "engine/core/scene_object.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/stencil_material.h"
 #include "engine/ui/rect_transform.h"
 
 namespace Engine {
@@ -11,7 +15,8 @@ VELMORA_DEFINE_TYPE(Graphic, "Engine.UI.Graphic") {
     type.Property("color", ValueKind::Color, [](const Graphic& g) { return g.color; },
                   [](Graphic& g, const Value& v) { g.SetColor(v.As<Color>()); })
         .Field("material", &Graphic::material)
-        .Field("raycastTarget", &Graphic::raycastTarget);
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("maskable", &Graphic::maskable);
 }
 
 Material* Graphic::DefaultGraphicMaterial() {
@@ -41,9 +46,20 @@ void Graphic::SetMaterial(Material* m) {
     SetMaterialDirty();
 }
 
-Material* Graphic::MaterialForRendering() {
-    if (m_materialDirty || !m_modified) {
+Material* Graphic::MaterialForRendering() { return MaterialForRendering(MaskUtilities::GetStencilDepth(*GetTransform())); }
+
+Material* Graphic::MaterialForRendering(int stencilDepth) {
+    if (!maskable) stencilDepth = 0;
+    if (m_materialDirty || !m_modified || stencilDepth != m_stencilDepth) {
         Material* m = GetMaterial();
+        m_maskVariant.reset();
+        if (stencilDepth > 0) {
+            // Draw only where every mask above has set its bit; write nothing.
+            const auto bits = static_cast<uint8_t>((1 << std::min(stencilDepth, 8)) - 1);
+            m_maskVariant = StencilMaterial::Add(m, bits, StencilOp::Keep, CompareFunction::Equal, kColorWriteAll, bits, 0);
+            m = m_maskVariant.get();
+        }
+        m_stencilDepth = stencilDepth;
         for (const auto& c : GetSceneObject()->Components())
             if (auto* modifier = dynamic_cast<IMaterialModifier*>(c.get()))
                 if (auto* b = dynamic_cast<Behaviour*>(c.get()); !b || b->IsActiveAndEnabled()) m = modifier->GetModifiedMaterial(m);

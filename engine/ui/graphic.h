@@ -42,7 +42,10 @@ public:
     Material* GetMaterial() const;
     void SetMaterial(std::shared_ptr<Material> m);
     void SetMaterial(Material* m);  // kept alive by its owner
-    // The material after every material modifier of the object.
+    // The material after the masks above (a maskable element under `stencilDepth` stencil masks
+    // draws only inside them) and every material modifier of the object.
+    Material* MaterialForRendering(int stencilDepth);
+    // The same with the depth looked up in the hierarchy.
     Material* MaterialForRendering();
     // The texture drawn (_MainTex); null draws white.
     virtual Texture2D* MainTexture() const { return nullptr; }
@@ -65,6 +68,7 @@ public:
     Color color = Color::White();
     Ref<Material> material;
     bool raycastTarget = true;
+    bool maskable = true;  // masks above clip it
 
     void OnEnable() override { SetAllDirty(); }
 
@@ -77,6 +81,8 @@ protected:
 private:
     std::shared_ptr<Material> m_heldMaterial;
     Material* m_modified = nullptr;
+    std::shared_ptr<Material> m_maskVariant;
+    int m_stencilDepth = 0;
     VertexHelper m_mesh;
     Rect m_meshRect;
     bool m_layoutDirty = true, m_verticesDirty = true, m_materialDirty = true;

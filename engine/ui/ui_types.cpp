@@ -5,6 +5,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/image.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
@@ -19,6 +20,8 @@ void RegisterUITypes() {
     (void)Image::StaticType();
     (void)RawImage::StaticType();
     (void)Text::StaticType();
+    (void)Mask::StaticType();
+    (void)RectMask2D::StaticType();
 }
 
 }  // namespace Engine
