@@ -219,14 +219,9 @@ void ParticleSystem::Spawn(int count) {
 void ParticleSystem::Emit(DrawList& list, const Camera& camera) {
     if (m_particles.empty()) return;
     Material* m = GetSharedMaterial();
-    if (!m) m = material.Get();
-    Texture2D* texture = nullptr;
-    if (!m) {
-        static const std::shared_ptr<Material> fallback = DefaultMaterial("Particles/Alpha Blended");
-        static const std::shared_ptr<Texture2D> dot = DefaultParticleTexture();
-        m = fallback.get();
-        texture = dot.get();
-    }
+    if (!m) m = FallbackMaterial();
+    static const std::shared_ptr<Texture2D> dot = DefaultParticleTexture();
+    Texture2D* texture = m->GetTexture("_MainTex") ? nullptr : dot.get();
     const Transform* t = GetTransform();
     const bool world = simulationSpace == ParticleSimulationSpace::World;
     const Matrix4x4& toWorld = t->LocalToWorldMatrix();
@@ -246,6 +241,12 @@ void ParticleSystem::Emit(DrawList& list, const Camera& camera) {
         v[3] = {at - r - u, c32, {0, 0}, {}, {}, {}};
         v += 4;
     }
+}
+
+Material* ParticleSystem::FallbackMaterial() const {
+    if (Material* m = material.Get()) return m;
+    static const std::shared_ptr<Material> fallback = DefaultMaterial("Particles/Alpha Blended");
+    return fallback.get();
 }
 
 std::shared_ptr<Texture2D> DefaultParticleTexture() {

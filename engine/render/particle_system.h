@@ -74,7 +74,7 @@ public:
     ParticleGradient colorOverLifetime;
     float sizeOverLifetimeEnd = 1;  // the size at death, a factor of the start size
     int randomSeed = 0;             // the directions' sequence restarts with each Play
-    Ref<Material> material;         // null: "Particles/Alpha Blended" with a soft round dot
+    Ref<Material> material;         // null: "Particles/Alpha Blended"; without a _MainTex, a soft round dot
 
     void Play();
     // Stops emitting; with `clear`, the live particles go too.
@@ -99,6 +99,7 @@ public:
     void Awake() override;
     void LateUpdate() override;
     void Emit(DrawList& list, const Camera& camera) override;
+    Material* FallbackMaterial() const override;
 
 private:
     void Step(double dt);

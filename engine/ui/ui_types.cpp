@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/skeleton_graphic.h"
 #include "engine/ui/text.h"
 
 namespace Engine {
@@ -22,6 +23,7 @@ void RegisterUITypes() {
     (void)Text::StaticType();
     (void)Mask::StaticType();
     (void)RectMask2D::StaticType();
+    (void)SkeletonGraphic::StaticType();
 }
 
 }  // namespace Engine

@@ -12,6 +12,7 @@
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
 #include "framework/ui/ui_lua.h"
+#include "framework/ui/ui_materials_lua.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -192,6 +193,7 @@ void RegisterLuaClasses() {
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindUIGraphics();  // the UI camera, materials and graphics; views take screenshots
+        BindUIMaterials();
         return true;
     }();
     (void)done;
