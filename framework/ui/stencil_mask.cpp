@@ -30,7 +30,19 @@ Engine::Material* StencilCleaner::GetModifiedMaterial(Engine::Material* baseMate
     return m_maskMaterial ? m_maskMaterial.get() : baseMaterial;
 }
 
+namespace {
+int g_liveCleaners = 0;
+}
+
+int StencilCleaner::LiveCount() { return g_liveCleaners; }
+
+void StencilCleaner::OnEnable() {
+    ++g_liveCleaners;
+    Graphic::OnEnable();
+}
+
 void StencilCleaner::OnDisable() {
+    --g_liveCleaners;
     m_maskMaterial.reset();
     Graphic::OnDisable();
 }

@@ -26,7 +26,10 @@ public:
     // previous stencil material is released each time.
     Engine::Material* GetModifiedMaterial(Engine::Material* baseMaterial) override;
     Engine::Material* mMaskMaterial() const { return m_maskMaterial.get(); }
+    void OnEnable() override;
     void OnDisable() override;
+    // Enabled cleaners (material helpers skip the search when there are none).
+    static int LiveCount();
 
 private:
     std::shared_ptr<Engine::Material> m_maskMaterial;

@@ -41,6 +41,8 @@ VELMORA_DEFINE_TYPE(UIMaterialHelperEx, "Game.UISystem.UIMaterialHelperEx") {
 namespace {
 
 int g_created = 0;
+uint32_t g_generation = 1;  // bumped when the cache is cleared
+const std::string kBrightness = "_Brightness", kSaturation = "_Saturation", kContrast = "_Contrast";
 
 // The shared UI material, loaded synchronously through the asset manager and held from then on.
 // Without it (a game that packs no "ui/materials") the copies start from the UI shader itself.
@@ -91,9 +93,25 @@ void UIMaterialHelper::ClearCache() {
     mMultiMaterialsDic().clear();
     standardMaterialVisitor().reset();
     g_created = 0;
+    ++g_generation;
 }
 
-Engine::Graphic* UIMaterialHelper::GetGraphic() const { return GetSceneObject()->GetComponent<Engine::Graphic>(); }
+Engine::Graphic* UIMaterialHelper::GetGraphic() const {
+    Engine::Graphic* g = m_graphic.Get();
+    if (!g) m_graphic = g = GetSceneObject()->GetComponent<Engine::Graphic>();
+    return g;
+}
+
+UIMaterialHelper::Slots& UIMaterialHelper::SlotsFor(const Material& own) {
+    if (!m_slots || m_slotsGeneration != g_generation || m_slotsBase != own.GetInstanceID() || m_slotsQueue != mCustomRenderQueue) {
+        m_slots = &mMultiMaterialsDic()[own.GetInstanceID()][mCustomRenderQueue];
+        m_slotsBase = own.GetInstanceID();
+        m_slotsQueue = mCustomRenderQueue;
+        if (m_slotsGeneration != g_generation) m_written = nullptr;  // its material may be gone
+        m_slotsGeneration = g_generation;
+    }
+    return *m_slots;
+}
 
 void UIMaterialHelper::SetGrayModel(bool _mode, bool _setAllChildren) {
     if (_setAllChildren) {
@@ -174,7 +192,7 @@ Material* UIMaterialHelper::GetModifiedMaterial(Material* baseMaterial) {
     Engine::Graphic* g = GetGraphic();
     // The element's own material names the cache entry; what arrives may be its mask variant.
     Material* own = g ? g->GetMaterial() : baseMaterial;
-    Slots& slots = mMultiMaterialsDic()[own->GetInstanceID()][mCustomRenderQueue];
+    Slots& slots = SlotsFor(*own);
     const int slot = MaterialSlotOf(mMode);
     if (!slots[static_cast<size_t>(slot)]) {
         auto m = StandardMaterial()->Clone(std::string(kMaterialName) + " (" + std::to_string(mMode) + ")");
@@ -189,9 +207,16 @@ Material* UIMaterialHelper::GetModifiedMaterial(Material* baseMaterial) {
     Material* result = slots[static_cast<size_t>(slot)].get();
     // Shared: the last element built shows its values on every element that shares it.
     const bool color = (mMode & MODE_COLOR) != 0;
-    result->SetFloat("_Brightness", color ? COLOR_MODE_Brightness : 1.0f);
-    result->SetFloat("_Saturation", color ? COLOR_MODE_Saturation : 1.0f);
-    result->SetFloat("_Contrast", color ? COLOR_MODE_Contrast : 1.0f);
+    const std::array<float, 3> values{color ? COLOR_MODE_Brightness : 1.0f, color ? COLOR_MODE_Saturation : 1.0f,
+                                      color ? COLOR_MODE_Contrast : 1.0f};
+    if (m_written != result || m_writtenRevision != result->Revision() || m_writtenValues != values) {
+        result->SetFloat(kBrightness, values[0]);
+        result->SetFloat(kSaturation, values[1]);
+        result->SetFloat(kContrast, values[2]);
+        m_written = result;
+        m_writtenRevision = result->Revision();
+        m_writtenValues = values;
+    }
 
     // The element's own mask step, as the toolkit made it for the incoming material.
     m_maskVariant.reset();
@@ -201,8 +226,9 @@ Material* UIMaterialHelper::GetModifiedMaterial(Material* baseMaterial) {
                                                      s.readMask, s.writeMask);
         result = m_maskVariant.get();
     }
-    if (auto* cleaner = GetSceneObject()->GetComponent<StencilCleaner>(); cleaner && cleaner->IsActiveAndEnabled())
-        result = cleaner->GetModifiedMaterial(result);
+    if (StencilCleaner::LiveCount() > 0)
+        if (auto* cleaner = GetSceneObject()->GetComponent<StencilCleaner>(); cleaner && cleaner->IsActiveAndEnabled())
+            result = cleaner->GetModifiedMaterial(result);
     return result;
 }
 

@@ -77,9 +77,21 @@ public:
 
 private:
     Engine::Graphic* GetGraphic() const;
+    Slots& SlotsFor(const Engine::Material& own);
     // The extra channel: every vertex of a canvas carries uv2, so this only notes the canvas.
     void EnableDepthChannel();
     std::shared_ptr<Engine::Material> m_maskVariant;
+    // The cache entry last used (map nodes stay put until the cache is cleared).
+    Slots* m_slots = nullptr;
+    uint32_t m_slotsBase = 0;
+    int m_slotsQueue = 0;
+    uint32_t m_slotsGeneration = 0;
+    mutable Engine::Ref<Engine::Graphic> m_graphic;
+    // The colour values last written, into which material at which revision: unchanged since, they
+    // need no writing again.
+    const Engine::Material* m_written = nullptr;
+    uint32_t m_writtenRevision = 0;
+    std::array<float, 3> m_writtenValues{};
 };
 
 class UIMaterialHelperEx : public Engine::Behaviour {
