@@ -31,6 +31,9 @@ function view.Open(self)
             slot:Find("Price"):GetComponent("Engine.UI.Text").text = tostring(item.price)
         end
     end
+    -- The hero cannot afford the third item yet: its whole slot in greyscale, on one shared UI material.
+    local locked = panel and panel.Transform:Find("Window/Items/Item3")
+    if locked then UI.UIMaterialHelperEx.Get(locked.SceneObject):SetGrayMode(true) end
     self:DelayCall(self, 0.5, function() CS.Engine.ScreenCapture.CaptureScreenshot("shop.png") end)
     self:DelayCall(self, 1.5, function(v) shop:CloseView("ShopView") end)
 end
