@@ -302,3 +302,31 @@ TEST_F(UIMaterialsTest, SkeletonGraphicsBelowTheHelperGetItsMaterial) {
 
 }  // namespace
 }  // namespace UITest
+
+namespace UITest {
+namespace {
+
+TEST_F(UIMaterialsTest, ScriptsDriveGroupsAndHelpers) {
+    Script("LoadingCtx", "Loading()");
+    Boot(kPrelude + "UIConfig = {Contexts = {'LoadingCtx'}, Frameworks = {}} ModelConfig = {}");
+    Element("Icon");
+    Lua(R"(
+        local UI = CS.Game.UISystem
+        local canvas = CS.Engine.SceneObject.Find("Canvas")
+        local group = UI.UIMaterialHelperEx.Get(canvas)
+        assert(#group.mCustomHelper == 1)
+        group:SetGrayMode(true)
+        local icon = canvas.Transform:Find("Icon")
+        local helper = icon:GetComponent(typeof(UI.UIMaterialHelper))
+        assert(helper.mMode == UI.UIMaterialMode.MODE_GRAYSCALE)
+        helper:SetColorModel(true, 1.5)
+        assert(helper.COLOR_MODE_Brightness == 1.5 and helper.mMode == 5)
+        local image = icon:GetComponent(typeof(CS.Engine.UI.Image))
+        assert(image.materialForRendering:IsKeywordEnabled("GRAYSCALE_MODE"))
+        assert(image.materialForRendering:GetFloat("_Brightness") == 1.5)
+    )");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+}  // namespace
+}  // namespace UITest
