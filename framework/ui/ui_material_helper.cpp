@@ -4,6 +4,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_system.h"
@@ -316,6 +317,12 @@ void UIMaterialHelperEx::SetColorMode(bool _mode, float brightness, float contra
 }
 
 void InstallUIMaterialSeam() {
+    // The cache holds materials of the scenes and bundles of one run.
+    static const bool hooked = [] {
+        Engine::Runtime::AddResetHook([] { UIMaterialHelper::ClearCache(); });
+        return true;
+    }();
+    (void)hooked;
     UIMaterialSeam::OnLoadSceneObjectOnUI = [](Engine::Transform* parent, Engine::Transform* instance) {
         if (UIMaterialHelperEx* group = UIMaterialHelperEx::FindFor(parent)) group->OnLoadSceneObjectOnUI(instance);
     };
