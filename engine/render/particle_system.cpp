@@ -100,11 +100,14 @@ Color ParticleGradient::Evaluate(float t) const {
     return m_keys.back().second;
 }
 
-void ParticleSystem::Awake() {
-    if (playOnAwake) Play();
+// Before the first update rather than at creation: a script that adds the component sets its
+// fields (the seed, playOnAwake) first.
+void ParticleSystem::Start() {
+    if (playOnAwake && !m_controlled) Play();
 }
 
 void ParticleSystem::Play() {
+    m_controlled = true;
     if (m_playing && m_paused) {
         m_paused = false;
         return;
@@ -115,16 +118,18 @@ void ParticleSystem::Play() {
     m_fresh = true;
     m_time = 0;
     m_emitCarry = 0;
-    m_random.Seed(randomSeed);
+    m_seedPending = true;
 }
 
 void ParticleSystem::Stop(bool clear) {
+    m_controlled = true;
     m_playing = false;
     m_paused = false;
     if (clear) Clear();
 }
 
 void ParticleSystem::Pause() {
+    m_controlled = true;
     if (m_playing || !m_particles.empty()) m_paused = true;
 }
 
@@ -195,6 +200,10 @@ void ParticleSystem::EmitBursts(double from, double to, bool includeFrom) {
 void ParticleSystem::Spawn(int count) {
     count = std::min(count, std::max(maxParticles, 0) - static_cast<int>(m_particles.size()));
     if (count <= 0) return;
+    if (m_seedPending) {
+        m_random.Seed(randomSeed);
+        m_seedPending = false;
+    }
     const bool world = simulationSpace == ParticleSimulationSpace::World;
     const Transform* t = GetTransform();
     const Quaternion rotation = world ? t->Rotation() : Quaternion::Identity();

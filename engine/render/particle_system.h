@@ -53,7 +53,7 @@ public:
     // The cycle.
     float duration = 5;      // seconds of one emission cycle
     bool loop = true;        // start the next cycle when one ends; otherwise stop emitting
-    bool playOnAwake = true;
+    bool playOnAwake = true;  // starts before the first update, unless code started or stopped it
     bool useUnscaledTime = false;
     // What a new particle starts with.
     float startLifetime = 5;
@@ -73,7 +73,7 @@ public:
     bool colorOverLifetimeEnabled = false;
     ParticleGradient colorOverLifetime;
     float sizeOverLifetimeEnd = 1;  // the size at death, a factor of the start size
-    int randomSeed = 0;             // the directions' sequence restarts with each Play
+    int randomSeed = 0;             // the directions' sequence restarts with each Play (taken at its first particle)
     Ref<Material> material;         // null: "Particles/Alpha Blended"; without a _MainTex, a soft round dot
 
     void Play();
@@ -96,7 +96,7 @@ public:
     // Seconds into the current cycle.
     float GetTime() const { return static_cast<float>(m_time); }
 
-    void Awake() override;
+    void Start() override;
     void LateUpdate() override;
     void Emit(DrawList& list, const Camera& camera) override;
     Material* FallbackMaterial() const override;
@@ -110,6 +110,8 @@ private:
     double m_time = 0;        // in the current cycle
     double m_emitCarry = 0;   // fractional particles owed to the rate
     bool m_playing = false, m_paused = false, m_fresh = true;
+    bool m_controlled = false;  // Play, Stop or Pause was called: playOnAwake no longer decides
+    bool m_seedPending = true;
 };
 
 // The built-in soft round particle texture (white, alpha falling off to the edge).

@@ -248,6 +248,7 @@ UIMaterialHelperEx* UIMaterialHelperEx::Get(Engine::SceneObject* root, int baseZ
     if (auto* existing = root->GetComponent<UIMaterialHelperEx>()) return existing;
     auto* added = root->AddComponent<UIMaterialHelperEx>();
     added->customZDepth = baseZWrite;
+    if (added->IsActiveAndEnabled()) added->Init();  // collected on enable, before the depth was set
     return added;
 }
 

@@ -71,6 +71,26 @@ TEST_F(ParticleTest, BurstsFireWhenTheCycleClockPassesThemAndAgainEachLoop) {
     EXPECT_EQ(CountsOver(once, 1), (std::vector<int>{2}));
 }
 
+TEST_F(ParticleTest, FieldsSetRightAfterAddingTheComponentStillCount) {
+    // As a script does: add, then set the seed and playOnAwake before the first frame.
+    ParticleSystem* quiet = Make();
+    quiet->playOnAwake = false;
+    quiet->rateOverTime = 30;
+    ParticleSystem* a = Make();
+    ParticleSystem* b = Make();
+    for (auto* p : {a, b}) {
+        p->shapeAngle = 180;
+        p->bursts = {{0, 4}};
+    }
+    a->randomSeed = 5;
+    b->randomSeed = 6;
+    Runtime::Step();
+    EXPECT_EQ(quiet->ParticleCount(), 0);
+    EXPECT_FALSE(quiet->IsPlaying());
+    ASSERT_EQ(a->ParticleCount(), 4);
+    EXPECT_NE(a->Particles()[0].velocity, b->Particles()[0].velocity);
+}
+
 TEST_F(ParticleTest, MaxParticlesCapsEveryKindOfEmission) {
     ParticleSystem* p = Make();
     p->maxParticles = 4;

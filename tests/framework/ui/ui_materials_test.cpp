@@ -143,6 +143,7 @@ TEST_F(UIMaterialsTest, AGroupManagesItsDrawablesAndLaterSubtreesOnlyThroughTheV
     UIMaterialHelperEx* group = UIMaterialHelperEx::Get(root, 5);
     EXPECT_EQ(UIMaterialHelperEx::Get(root), group);
     EXPECT_EQ(group->customZDepth, 5);
+    EXPECT_EQ(a->GetSceneObject()->GetComponent<UIMaterialHelper>()->customZDepth, 5);
     group->mCustomRenderQueue = 3200;
     group->COLOR_MODE_Contrast = 0.7f;
     group->Init();
