@@ -59,6 +59,7 @@ local function AddMotes(panel)
     ps.colorOverLifetimeEnabled = true
     ps.colorOverLifetime = {{0, 1, 0.9, 0.45, 0}, {0.15, 1, 0.85, 0.35, 0.9}, {1, 1, 0.55, 0.15, 0}}
     ps.randomSeed = 12
+    ps:Play()
     ps:Simulate(3)  -- already drifting when the screen first shows
     return motes
 end
