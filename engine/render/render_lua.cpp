@@ -139,7 +139,9 @@ void BindRenderers() {
                   [](Renderer& r, const std::shared_ptr<Material>& m) { r.SetSharedMaterial(m); })
         .Property("sharedMaterials", [](const Renderer& r) { return r.GetSharedMaterials(); },
                   [](Renderer& r, const std::vector<std::shared_ptr<Material>>& m) { r.SetSharedMaterials(m); })
-        .Property("material", [](Renderer& r) { return r.GetMaterial(); })
+        // Reading gives the renderer a copy of its own; writing sets the one it draws with.
+        .Property("material", [](Renderer& r) { return r.GetMaterial(); },
+                  [](Renderer& r, const std::shared_ptr<Material>& m) { r.SetSharedMaterial(m); })
         .Property("sortingLayerName", [](const Renderer& r) { return SortingLayer::IDToName(r.sortingLayerID); },
                   [](Renderer& r, const std::string& name) {
                       const int id = SortingLayer::NameToID(name);

@@ -93,6 +93,10 @@ TEST_F(RenderLuaTest, RenderersParticlesAndSortingLayersFromScripts) {
         assert(Sparks.particleCount == 0 and not Sparks.isAlive)
         Sparks:Emit(2)
         assert(Sparks.particleCount == 2)
+        local own = Sparks.material                 -- a copy of the shared one, the renderer's own
+        assert(own.Name:find("Instance", 1, true) and Sparks.sharedMaterial.Name == own.Name)
+        Sparks.material = CS.Engine.Material(CS.Engine.Shader.Find("Sprites/Default"))
+        assert(Sparks.sharedMaterial.shader.name == "Sprites/Default")
     )");
     EXPECT_NE(ErrorOf("Sparks.sortingLayerName = 'Nowhere'").find("no sorting layer named 'Nowhere'"), std::string::npos);
 }
