@@ -20,17 +20,17 @@ void BindEnums() {
         .Value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
         .Value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
         .Value("WorldSpace", RenderMode::WorldSpace);
-    Enum<ImageType>("Engine.UI.Image.Type")
+    Enum<ImageType>("Engine.UI.ImageType")
         .Value("Simple", ImageType::Simple)
         .Value("Sliced", ImageType::Sliced)
         .Value("Tiled", ImageType::Tiled)
         .Value("Filled", ImageType::Filled);
-    Enum<FillMethod>("Engine.UI.Image.FillMethod")
+    Enum<FillMethod>("Engine.UI.FillMethod")
         .Value("Horizontal", FillMethod::Horizontal)
         .Value("Vertical", FillMethod::Vertical)
         .Value("Radial360", FillMethod::Radial360);
     Enum<HorizontalWrapMode>("Engine.HorizontalWrapMode").Value("Wrap", HorizontalWrapMode::Wrap).Value("Overflow", HorizontalWrapMode::Overflow);
-    Enum<ScaleMode>("Engine.UI.CanvasScaler.ScaleMode")
+    Enum<ScaleMode>("Engine.UI.ScaleMode")
         .Value("ConstantPixelSize", ScaleMode::ConstantPixelSize)
         .Value("ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize);
 }

@@ -112,6 +112,9 @@ TEST_F(RenderLuaTest, GraphicsMarkThemselvesDirtyWhenScriptsChangeThem) {
     )");
     EXPECT_TRUE(image->IsVerticesDirty());
     EXPECT_FLOAT_EQ(image->fillAmount, 0.25f);
+    image->Mesh();
+    Run(R"(CS.Engine.SceneObject.Find("Icon"):GetComponent(typeof(CS.Engine.UI.Image)).type = CS.Engine.UI.ImageType.Filled)");
+    EXPECT_TRUE(image->IsVerticesDirty());  // a plain registry field marks it too
 }
 
 }  // namespace
