@@ -81,6 +81,10 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
+    // Hierarchy changes, to live behaviours: this object moved to another parent; a child of this
+    // object arrived, left or changed its sibling position (UI layout and masks follow them).
+    virtual void OnTransformParentChanged() {}
+    virtual void OnTransformChildrenChanged() {}
 
 private:
     friend class Component;

@@ -108,6 +108,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->m_owner = this;
     m_components.push_back(std::move(component));
+    ++s_componentChanges;
     if (m_activeInHierarchy) {
         if (auto* b = dynamic_cast<Behaviour*>(raw)) {
             Ref<Behaviour> alive(b);
@@ -143,6 +144,7 @@ void SceneObject::RemoveComponent(Component& component) {
     if (it == m_components.end()) return;
     std::unique_ptr<Component> doomed = std::move(*it);
     m_components.erase(it);
+    ++s_componentChanges;
 }
 
 void SceneObject::SetSceneOfSubtree(Scene* scene) {

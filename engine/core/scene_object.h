@@ -73,6 +73,9 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const noexcept { return m_components; }
+    // Counts components added and removed on every object: caches of an object's components
+    // (UI layout) stay valid while it stands still.
+    static uint64_t ComponentChangeCount() noexcept { return s_componentChanges; }
 
     // Finds an active object by name, or by "root/child/grandchild" path, across loaded scenes.
     static SceneObject* Find(std::string_view name);
@@ -81,6 +84,7 @@ public:
     static SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
 
 private:
+    static inline uint64_t s_componentChanges = 0;
     friend class Transform;
     friend class Scene;
     friend class Component;

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+#include "engine/core/detail/guarded.h"
 #include "engine/core/errors.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 
 namespace Engine {
+namespace {
+
+// Tells the live behaviours of `o` about a hierarchy change; a failing handler is logged.
+void NotifyHierarchy(SceneObject& o, void (Behaviour::*handler)(), const char* name) {
+    for (Behaviour* b : o.GetComponents<Behaviour>())
+        if (b->IsActiveAndEnabled()) detail::Guarded(*b, name, [&] { (b->*handler)(); });
+}
+
+}  // namespace
 
 VELMORA_DEFINE_TYPE(Transform, "Engine.Transform") {
     type.Property("localPosition", ValueKind::Vector3, [](const Transform& t) { return t.LocalPosition(); },
@@ -49,6 +59,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         worldScale = LossyScale();
     }
 
+    SceneObject* oldParent = self->m_parent;
     auto& oldList = SiblingList(*self, self->m_parent);
     auto it = std::find_if(oldList.begin(), oldList.end(), [&](const auto& o) { return o.get() == self; });
     std::unique_ptr<SceneObject> owned = std::move(*it);
@@ -73,6 +84,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                        safeDiv(worldScale.z, parentScale.z)});
     }
     self->RefreshActive(self->ParentActive());
+    Ref<SceneObject> alive(self);
+    if (oldParent) NotifyHierarchy(*oldParent, &Behaviour::OnTransformChildrenChanged, "OnTransformChildrenChanged");
+    if (alive) NotifyHierarchy(*self, &Behaviour::OnTransformParentChanged, "OnTransformParentChanged");
+    if (alive && newParent) NotifyHierarchy(*newParent, &Behaviour::OnTransformChildrenChanged, "OnTransformChildrenChanged");
 }
 
 int Transform::ChildCount() const noexcept { return static_cast<int>(GetSceneObject()->m_children.size()); }
@@ -119,6 +134,7 @@ void Transform::SetSiblingIndex(int index) {
     auto owned = std::move(list[static_cast<std::size_t>(current)]);
     list.erase(list.begin() + current);
     list.insert(list.begin() + index, std::move(owned));
+    if (self->m_parent) NotifyHierarchy(*self->m_parent, &Behaviour::OnTransformChildrenChanged, "OnTransformChildrenChanged");
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/ui/rect_utility.h"
 
 namespace Engine {
 
@@ -21,6 +23,18 @@ VELMORA_DEFINE_TYPE(Canvas, "Engine.Canvas") {
 void EnsureCanvasDrawing();  // canvas_drawing.cpp
 
 namespace {
+// Screen canvases follow the screen's size every frame, drawn or not (headless layout and ray
+// casts see the same rectangles as a window).
+void EnsureCanvasFitting() {
+    static const int token = Runtime::AddService(FramePhase::Input, [] {
+        for (Canvas* c : Canvas::AllCanvases())
+            if (c->IsActiveAndEnabled() && c->IsRootCanvas()) RectTransformUtility::FitScreenCanvas(*c);
+    });
+    (void)token;
+}
+}  // namespace
+
+namespace {
 std::vector<Canvas*>& LiveCanvases() {
     static std::vector<Canvas*> canvases;
     return canvases;
@@ -32,6 +46,8 @@ const std::vector<Canvas*>& Canvas::AllCanvases() { return LiveCanvases(); }
 void Canvas::OnEnable() {
     LiveCanvases().push_back(this);
     EnsureCanvasDrawing();
+    EnsureCanvasFitting();
+    if (IsRootCanvas()) RectTransformUtility::FitScreenCanvas(*this);
 }
 
 void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }

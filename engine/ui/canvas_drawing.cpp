@@ -16,8 +16,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_utility.h"
@@ -117,10 +117,17 @@ void Emit(CanvasPass& pass, Graphic& g, float alpha, Material* material) {
         m = pass.fromRoot;
     }
     RenderVertex* out = pass.list.AddMesh(key, verts->size(), indices->data(), indices->size());
+    // The selectable tint and the groups' alpha multiply the vertex colours.
+    Color tint = g.CurrentTint();
+    tint.a *= std::clamp(alpha, 0.0f, 1.0f);
+    const bool tinted = tint.r != 1.0f || tint.g != 1.0f || tint.b != 1.0f || tint.a != 1.0f;
+    const auto scale = [](uint8_t channel, float by) {
+        return static_cast<uint8_t>(std::lround(static_cast<float>(channel) * std::clamp(by, 0.0f, 1.0f)));
+    };
     for (size_t i = 0; i < verts->size(); ++i) {
         const UIVertex& v = (*verts)[i];
         Color32 c = v.color;
-        if (alpha < 1.0f) c.a = static_cast<uint8_t>(std::lround(static_cast<float>(c.a) * std::clamp(alpha, 0.0f, 1.0f)));
+        if (tinted) c = {scale(c.r, tint.r), scale(c.g, tint.g), scale(c.b, tint.b), scale(c.a, tint.a)};
         out[i] = RenderVertex{m.MultiplyPoint3x4(v.position), c, {v.uv0.x, v.uv0.y}, {v.uv1.x, v.uv1.y}, {v.uv2.x, v.uv2.y}, {v.uv3.x, v.uv3.y}};
     }
 }
@@ -192,19 +199,12 @@ void DrawCanvases(DrawList& list, const Camera* camera) {
         if (wanted) roots.push_back(c);
     }
     std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const float sw = static_cast<float>(Screen::width), sh = static_cast<float>(Screen::height);
+    // Canvases take the screen's size first; layouts follow before anything is drawn.
+    for (Canvas* canvas : roots) RectTransformUtility::FitScreenCanvas(*canvas);
+    LayoutRebuilder::RebuildDirty();
     for (Canvas* canvas : roots) {
         const RenderMode mode = RectTransformUtility::EffectiveRenderMode(*canvas);
         SceneObject* object = canvas->GetSceneObject();
-        if (mode != RenderMode::WorldSpace) {
-            // A screen canvas covers the screen: its size follows the screen and its scaler.
-            if (auto* scaler = object->GetComponent<CanvasScaler>(); scaler && scaler->IsActiveAndEnabled())
-                canvas->scaleFactor = scaler->ScaleFor(Screen::width, Screen::height);
-            if (auto* rt = object->GetComponent<RectTransform>()) {
-                rt->pivot = {0.5f, 0.5f};
-                rt->SetSizeDelta({sw / canvas->scaleFactor, sh / canvas->scaleFactor});
-            }
-        }
         const Transform* ct = object->GetTransform();
         CanvasPass pass{list, camera, RectTransformUtility::CanvasDrawMatrix(*canvas, camera) * ct->LocalToWorldMatrix(), ct->WorldToLocalMatrix(),
                         {}, 0, std::nullopt, {}, {}};

@@ -48,3 +48,47 @@ bool CanvasGroup::EffectiveBlocksRaycasts() const {
 }
 
 }  // namespace Engine
+
+namespace Engine {
+
+bool CanvasGroup::GroupsAllowInteraction(const SceneObject& object) {
+    for (const Transform* t = object.GetTransform(); t; t = t->Parent()) {
+        bool stop = false;
+        for (CanvasGroup* g : t->GetSceneObject()->GetComponents<CanvasGroup>()) {
+            if (!g->IsActiveAndEnabled()) continue;
+            if (!g->interactable) return false;
+            stop = stop || g->ignoreParentGroups;
+        }
+        if (stop) return true;
+    }
+    return true;
+}
+
+void CanvasGroup::SetInteractable(bool value) {
+    if (interactable == value) return;
+    interactable = value;
+    NotifyChanged();
+}
+
+void CanvasGroup::SetBlocksRaycasts(bool value) {
+    if (blocksRaycasts == value) return;
+    blocksRaycasts = value;
+    NotifyChanged();
+}
+
+void CanvasGroup::SetIgnoreParentGroups(bool value) {
+    if (ignoreParentGroups == value) return;
+    ignoreParentGroups = value;
+    NotifyChanged();
+}
+
+void CanvasGroup::NotifyChanged() {
+    SceneObject* o = GetSceneObject();
+    if (!o) return;
+    for (ICanvasGroupChangeHandler* h : o->GetComponentsInChildren<ICanvasGroupChangeHandler>(true)) {
+        auto* b = dynamic_cast<Behaviour*>(h);
+        if (!b || b->IsActiveAndEnabled()) h->OnCanvasGroupChanged();
+    }
+}
+
+}  // namespace Engine

@@ -6,6 +6,16 @@
 
 namespace Engine {
 
+class SceneObject;
+
+// Told when a canvas group on its object or above changed (enabled, disabled, interactable,
+// blocks-raycasts or ignore-parents set through the setters).
+class ICanvasGroupChangeHandler {
+public:
+    virtual ~ICanvasGroupChangeHandler() = default;
+    virtual void OnCanvasGroupChanged() = 0;
+};
+
 class CanvasGroup : public Behaviour {
     VELMORA_TYPE(CanvasGroup, Behaviour)
 public:
@@ -18,11 +28,25 @@ public:
     // False when this or an enclosing group (up to one that ignores its parents) says so.
     bool EffectiveInteractable() const;
     bool EffectiveBlocksRaycasts() const;
+    // False when a live group on the object or above (up to one that ignores its parents) is not
+    // interactable.
+    static bool GroupsAllowInteraction(const SceneObject& object);
+
+    // These tell the subtree's ICanvasGroupChangeHandler components.
+    void SetInteractable(bool value);
+    void SetBlocksRaycasts(bool value);
+    void SetIgnoreParentGroups(bool value);
+
+    void OnEnable() override { NotifyChanged(); }
+    void OnDisable() override { NotifyChanged(); }
 
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
+
+private:
+    void NotifyChanged();
 };
 
 }  // namespace Engine

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/stencil_material.h"
 #include "engine/ui/rect_transform.h"
@@ -69,7 +72,7 @@ Material* Graphic::MaterialForRendering(int stencilDepth) {
     return m_modified;
 }
 
-RectTransform* Graphic::GetRectTransform() const { return GetSceneObject()->GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const { return GetSceneObject() ? GetSceneObject()->GetComponent<RectTransform>() : nullptr; }
 
 Rect Graphic::GetPixelAdjustedRect() const {
     const RectTransform* rt = GetRectTransform();
@@ -78,8 +81,14 @@ Rect Graphic::GetPixelAdjustedRect() const {
 
 Canvas* Graphic::GetCanvas() const { return GetSceneObject()->GetComponentInParent<Canvas>(); }
 
+void Graphic::SetLayoutDirty() {
+    m_layoutDirty = true;
+    if (auto* rt = GetRectTransform()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+}
+
 void Graphic::SetAllDirty() {
-    m_layoutDirty = m_verticesDirty = m_materialDirty = true;
+    m_verticesDirty = m_materialDirty = true;
+    SetLayoutDirty();
 }
 
 const VertexHelper& Graphic::Mesh() {
@@ -103,6 +112,28 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
     const UIVertex quad[4] = {UIVertex::Simple({r.x, r.y + r.height, 0}, c, {0, 1}), UIVertex::Simple({r.x + r.width, r.y + r.height, 0}, c, {1, 1}),
                               UIVertex::Simple({r.x + r.width, r.y, 0}, c, {1, 0}), UIVertex::Simple({r.x, r.y, 0}, c, {0, 0})};
     vh.AddUIVertexQuad(quad);
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+Color Graphic::CurrentTint() const {
+    if (m_tintDuration <= 0) return m_tintTo;
+    const double now = m_tintUnscaled ? Time::UnscaledTime() : Time::GameTime();
+    const float t = Mathf::Clamp01(static_cast<float>((now - m_tintStart) / m_tintDuration));
+    return {Mathf::LerpUnclamped(m_tintFrom.r, m_tintTo.r, t), Mathf::LerpUnclamped(m_tintFrom.g, m_tintTo.g, t),
+            Mathf::LerpUnclamped(m_tintFrom.b, m_tintTo.b, t), Mathf::LerpUnclamped(m_tintFrom.a, m_tintTo.a, t)};
+}
+
+void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha) {
+    const Color now = CurrentTint();
+    if (!useAlpha) target.a = now.a;
+    m_tintFrom = now;
+    m_tintTo = target;
+    m_tintUnscaled = ignoreTimeScale;
+    m_tintStart = ignoreTimeScale ? Time::UnscaledTime() : Time::GameTime();
+    m_tintDuration = duration > 0 ? duration : 0;
 }
 
 }  // namespace Engine

@@ -54,7 +54,8 @@ public:
     Rect GetPixelAdjustedRect() const;
     Canvas* GetCanvas() const;
 
-    void SetLayoutDirty() { m_layoutDirty = true; }
+    // Its sizes changed: the layout that reads them rebuilds.
+    void SetLayoutDirty();
     void SetVerticesDirty() { m_verticesDirty = true; }
     void SetMaterialDirty() { m_materialDirty = true; }
     void SetAllDirty();
@@ -64,6 +65,12 @@ public:
     // The mesh in the element's local space, rebuilt when the vertices are dirty or its rectangle
     // changed: OnPopulateMesh, then every mesh modifier.
     const VertexHelper& Mesh();
+
+    // A colour the drawing multiplies into the element's vertices, apart from its own colour
+    // (selectables' colour transitions): fades from the tint it shows now to `target` over
+    // `duration` seconds (unscaled when ignoreTimeScale); without useAlpha the alpha stays.
+    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha);
+    Color CurrentTint() const;
 
     Color color = Color::White();
     Ref<Material> material;
@@ -88,6 +95,10 @@ private:
     VertexHelper m_mesh;
     Rect m_meshRect;
     bool m_layoutDirty = true, m_verticesDirty = true, m_materialDirty = true;
+    Color m_tintFrom = Color::White(), m_tintTo = Color::White();
+    double m_tintStart = 0;
+    float m_tintDuration = 0;
+    bool m_tintUnscaled = true;
 };
 
 }  // namespace Engine

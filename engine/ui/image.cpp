@@ -55,18 +55,51 @@ void Image::SetSprite(std::shared_ptr<Sprite> value) {
     SetAllDirty();
 }
 
+float Image::MinWidth() const {
+    const Sprite* s = GetSprite();
+    if (!s || (type != ImageType::Sliced && type != ImageType::Tiled)) return 0;
+    return (s->Border()[0] + s->Border()[2]) / pixelsPerUnitMultiplier;
+}
+
+float Image::MinHeight() const {
+    const Sprite* s = GetSprite();
+    if (!s || (type != ImageType::Sliced && type != ImageType::Tiled)) return 0;
+    return (s->Border()[1] + s->Border()[3]) / pixelsPerUnitMultiplier;
+}
+
+float Image::PreferredWidth() const {
+    const Sprite* s = GetSprite();
+    return s ? s->Rect().width / pixelsPerUnitMultiplier : 0;
+}
+
+float Image::PreferredHeight() const {
+    const Sprite* s = GetSprite();
+    return s ? s->Rect().height / pixelsPerUnitMultiplier : 0;
+}
+
 void Image::SetFillAmount(float amount) {
     fillAmount = std::clamp(amount, 0.0f, 1.0f);
     SetVerticesDirty();
 }
 
+Sprite* Image::ActiveSprite() const {
+    if (Sprite* o = overrideSprite.Get(); o && !o->IsUnloaded()) return o;
+    return sprite.Get();
+}
+
+void Image::SetOverrideSprite(Sprite* value) {
+    if (overrideSprite.Get() == value) return;
+    overrideSprite = value;
+    SetAllDirty();
+}
+
 Texture2D* Image::MainTexture() const {
-    const Sprite* s = sprite.Get();
+    const Sprite* s = ActiveSprite();
     return s && !s->IsUnloaded() ? s->GetTexture().get() : nullptr;
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
-    const Sprite* s = sprite.Get();
+    const Sprite* s = ActiveSprite();
     if (!s || s->IsUnloaded() || !s->GetTexture()) {
         Graphic::OnPopulateMesh(vh);
         return;

@@ -7,21 +7,33 @@
 
 #include "engine/math/rect.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 
 namespace Engine {
 
 enum class ImageType : int32_t { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
 enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 
-class Image : public Graphic {
+class Image : public Graphic, public ILayoutElement {
     VELMORA_TYPE(Image, Graphic)
 public:
     Sprite* GetSprite() const { return sprite.Get(); }
     void SetSprite(std::shared_ptr<Sprite> value);
+    // Drawn instead of the sprite while set (selectables' sprite swap); its owner keeps it alive.
+    void SetOverrideSprite(Sprite* value);
+    // The override sprite when there is one, else the sprite.
+    Sprite* ActiveSprite() const;
     void SetFillAmount(float amount);
     Texture2D* MainTexture() const override;
+    // Layout sizes: the sprite's size in canvas units (its pixels over pixelsPerUnitMultiplier);
+    // a sliced or tiled image needs at least its borders.
+    float MinWidth() const override;
+    float PreferredWidth() const override;
+    float MinHeight() const override;
+    float PreferredHeight() const override;
 
     Ref<Sprite> sprite;
+    Ref<Sprite> overrideSprite;
     ImageType type = ImageType::Simple;
     bool preserveAspect = false;
     bool fillCenter = true;

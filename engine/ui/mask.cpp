@@ -18,7 +18,7 @@ VELMORA_DEFINE_TYPE(Mask, "Engine.UI.Mask") {
 
 VELMORA_DEFINE_TYPE(RectMask2D, "Engine.UI.RectMask2D") {}
 
-Graphic* Mask::GetGraphic() const { return GetSceneObject()->GetComponent<Graphic>(); }
+Graphic* Mask::GetGraphic() const { return GetSceneObject() ? GetSceneObject()->GetComponent<Graphic>() : nullptr; }
 
 RectTransform* Mask::GetRectTransform() const { return GetSceneObject()->GetComponent<RectTransform>(); }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/ui/layout.h"
 
 namespace Engine {
 
@@ -13,17 +14,24 @@ VELMORA_DEFINE_TYPE(RectTransform, "Engine.RectTransform") {
         .Field("anchoredPosition", &RectTransform::anchoredPosition);
 }
 
+RectTransform* RectTransform::Of(const SceneObject& object) {
+    // Nearly always the second component, after the Transform.
+    const auto& components = object.Components();
+    static const TypeInfo* const type = &StaticType();
+    if (components.size() > 1 && &components[1]->GetType() == type) return static_cast<RectTransform*>(components[1].get());
+    for (const auto& c : components)
+        if (&c->GetType() == type) return static_cast<RectTransform*>(c.get());
+    return nullptr;
+}
+
 Rect RectTransform::ParentRect() const {
     Transform* parent = GetTransform() ? GetTransform()->Parent() : nullptr;
     if (parent)
-        if (auto* r = parent->GetSceneObject()->GetComponent<RectTransform>()) return r->GetRect();
+        if (auto* r = Of(*parent->GetSceneObject())) return r->GetRect();
     return Rect();
 }
 
-Vector2 RectTransform::Size() const {
-    const Rect p = ParentRect();
-    return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-}
+Vector2 RectTransform::Size() const { return SizeIn(ParentRect()); }
 
 Rect RectTransform::GetRect() const {
     const Vector2 size = Size();
@@ -36,29 +44,90 @@ void RectTransform::SetAnchoredPosition(Vector2 position) {
 }
 
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+    const bool changed = min != anchorMin || max != anchorMax;
     anchorMin = min;
     anchorMax = max;
     ApplyPosition();
+    if (changed) LayoutRebuilder::MarkLayoutForRebuild(this);
 }
 
 void RectTransform::SetPivot(Vector2 value) {
+    const bool changed = value != pivot;
     pivot = value;
     ApplyPosition();
+    if (changed) LayoutRebuilder::MarkLayoutForRebuild(this);
 }
 
-void RectTransform::SetSizeDelta(Vector2 value) { sizeDelta = value; }
+void RectTransform::SetSizeDelta(Vector2 value) {
+    if (value == sizeDelta) return;
+    sizeDelta = value;
+    NoteResized();
+    LayoutRebuilder::MarkLayoutForRebuild(this);
+    // Stretched children change size with it: the controllers among them lay out again.
+    const Transform* t = GetTransform();
+    for (int i = 0; t && i < t->ChildCount(); ++i)
+        if (auto* child = t->GetChild(i)->GetSceneObject()->GetComponent<RectTransform>(); child && child->anchorMin != child->anchorMax)
+            LayoutRebuilder::MarkLayoutForRebuild(child);
+}
 
 void RectTransform::SetSize(Vector2 size) {
     const Vector2 now = Size();
-    sizeDelta = {sizeDelta.x + size.x - now.x, sizeDelta.y + size.y - now.y};
+    SetSizeDelta({sizeDelta.x + size.x - now.x, sizeDelta.y + size.y - now.y});
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+    Vector2 delta = sizeDelta;
+    const Rect p = ParentRect();
+    const float parentSize = axis == 0 ? p.width : p.height;
+    delta[static_cast<size_t>(axis)] = size - parentSize * (anchorMax[static_cast<size_t>(axis)] - anchorMin[static_cast<size_t>(axis)]);
+    SetSizeDelta(delta);
+    ApplyPosition();
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    SetInsetAndSizeFromParentEdge(edge, inset, size, ParentRect());
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size, const Rect& parent) {
+    const int axis = edge == Edge::Top || edge == Edge::Bottom ? 1 : 0;
+    const bool fromEnd = edge == Edge::Top || edge == Edge::Right;
+    const auto a = static_cast<size_t>(axis);
+    const float anchor = fromEnd ? 1.0f : 0.0f;
+    const float sizeBefore = SizeIn(parent)[a];
+    anchorMin[a] = anchorMax[a] = anchor;
+    Vector2 delta = sizeDelta;
+    delta[a] = size;
+    sizeDelta = delta;  // placed by a layout: no rebuild of its own
+    Vector2 position = anchoredPosition;
+    position[a] = fromEnd ? -inset - size * (1 - pivot[a]) : inset + size * pivot[a];
+    anchoredPosition = position;
+    ApplyPosition(parent);
+    if (size != sizeBefore) NoteResized();
+}
+
+void RectTransform::OnEnable() {
+    LayoutRebuilder::MarkLayoutForRebuild(this);
+}
+
+void RectTransform::OnDisable() {
+    // The group above no longer counts this child.
+    if (const Transform* p = GetTransform()->Parent())
+        if (auto* parent = p->GetSceneObject()->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(parent);
+}
+
+void RectTransform::OnTransformParentChanged() {
+    LayoutRebuilder::MarkLayoutForRebuild(this);
 }
 
 void RectTransform::ApplyPosition() {
+    if (GetTransform()) ApplyPosition(ParentRect());
+}
+
+void RectTransform::ApplyPosition(const Rect& p) {
     Transform* t = GetTransform();
     if (!t) return;
     // The pivot sits at the anchors' reference point (the anchored area interpolated by the
     // pivot) plus the anchored position.
-    const Rect p = ParentRect();
     m_placedIn = p;
     m_placed = true;
     const float ax = anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x;

@@ -46,6 +46,7 @@ void Text::SetFont(std::shared_ptr<Font> value) {
 }
 
 void Text::SetFontSize(int size) {
+    if (size == fontSize) return;
     fontSize = size;
     SetVerticesDirty();
     SetLayoutDirty();
@@ -67,12 +68,12 @@ TextSettings Text::GenerationSettings(Rect rect) const {
     return s;
 }
 
-float Text::PreferredWidth() {
+float Text::PreferredWidth() const {
     Font* f = GetFont();
     return f ? TextLayout::PreferredWidth(*f, text, GenerationSettings(GetPixelAdjustedRect())) : 0.0f;
 }
 
-float Text::PreferredHeight() {
+float Text::PreferredHeight() const {
     Font* f = GetFont();
     return f ? TextLayout::PreferredHeight(*f, text, GenerationSettings(GetPixelAdjustedRect())) : 0.0f;
 }

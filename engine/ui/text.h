@@ -9,6 +9,7 @@
 
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 
 namespace Engine {
 
@@ -16,7 +17,7 @@ class FontFace;
 
 enum class HorizontalWrapMode : int32_t { Wrap = 0, Overflow = 1 };
 
-class Text : public Graphic {
+class Text : public Graphic, public ILayoutElement {
     VELMORA_TYPE(Text, Graphic)
 public:
     // The font texts use when they have none (a font asset registered by the game at start-up).
@@ -29,9 +30,11 @@ public:
     void SetFont(std::shared_ptr<Font> value);
     void SetFontSize(int size);
 
-    // Without wrapping, and the height with the rectangle's width.
-    float PreferredWidth();
-    float PreferredHeight();
+    // Its layout sizes: the width without wrapping, the height at the rectangle's width.
+    float MinWidth() const override { return 0; }
+    float PreferredWidth() const override;
+    float MinHeight() const override { return 0; }
+    float PreferredHeight() const override;
     // The settings the layout uses at the given rectangle.
     TextSettings GenerationSettings(Rect rect) const;
 

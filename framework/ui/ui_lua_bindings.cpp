@@ -11,6 +11,9 @@
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
 #include "framework/ui/models.h"
+#include "framework/ui/com_util.h"
+#include "framework/ui/lua_behaviour.h"
+#include "framework/ui/ui_helpers.h"
 #include "framework/ui/ui_lua.h"
 #include "framework/ui/ui_materials_lua.h"
 #include "framework/ui/ui_manager.h"
@@ -194,6 +197,11 @@ void RegisterLuaClasses() {
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindUIGraphics();  // the UI camera, materials and graphics; views take screenshots
         BindUIMaterials();
+        BindPointerClasses();
+        GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks
+        BindUIHelpers();
+        Game::Common::BindComUtil();
+        BindScrollViewClasses();
         return true;
     }();
     (void)done;

@@ -1,5 +1,6 @@
--- The login screen: preloads its panel, builds it when it opens, and signs in when the
--- play-through asks (after a short delay, as a player would take).
+-- The login screen: preloads its panel, builds it when it opens; the player types a name into its
+-- field and presses the login button (LuaBehaviour binds both to Lua). A run without an input
+-- script has nobody to type: the play-through then fills the name in itself after a short delay.
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
@@ -8,6 +9,18 @@ local Sound = require("Sound")
 local login = UI.LuaUIContext("Login")
 local context = {}
 local view = {}
+local signedIn = false
+
+local function SignIn(ctx, user)
+    if signedIn then return end
+    signedIn = true
+    Log("UI: signing in as " .. user)
+    Sound.Click()
+    ctx:SendEvent(Events.LOGGED_IN, {user = user})
+    UI.UIManager.Instance:ShowLoading("Main")
+    UI.UIManager.Instance:ChangeUIFramework("Main")
+    Sound.ToMain()
+end
 
 function context.Init(self)
     local v = UI.LuaUIView("LoginView")
@@ -18,14 +31,12 @@ end
 function context.Awake(self)
     Log("UI: Login awake")
     -- Registrations end when the context sleeps: register again at every wake.
+    signedIn = false
     self:RegisterEventListenerFunc(Events.PLAYTHROUGH_START, function(owner, content, sender)
+        if CS.Engine.Input.ScriptPlaying then return end  -- the script types and presses
         owner:DelayCall(owner, 1.5, function(ctx)
-            Log("UI: signing in as " .. content.user)
-            Sound.Click()
-            ctx:SendEvent(Events.LOGGED_IN, {user = content.user})
-            UI.UIManager.Instance:ShowLoading("Main")
-            UI.UIManager.Instance:ChangeUIFramework("Main")
-            Sound.ToMain()
+            if view.field then view.field.text = content.user end
+            SignIn(ctx, content.user)
         end)
     end)
 end
@@ -70,6 +81,18 @@ function view.Open(self)
     view.motes = AddMotes(panel)
     -- A picture of the screen once it is up (written only when the runner has a screenshot folder).
     self:DelayCall(self, 0.5, function() CS.Engine.ScreenCapture.CaptureScreenshot("login.png") end)
+    -- The name field and the login button, bound to Lua functions through a LuaBehaviour.
+    local field = panel and panel.Transform:Find("Panel/Field")
+    local button = panel and panel.Transform:Find("Panel/Button")
+    if field and button then
+        local binder = panel:AddComponent(typeof(CS.GameFramework.LuaRuntimeSystem.LuaBehaviour))
+        view.field = field:GetComponent("Engine.UI.InputField")
+        binder:AddInputFiledEndEdit(field.SceneObject, function(self, go, text) Log("UI: name entered " .. text) end, view)
+        binder:AddClick(button.SceneObject, function(self, go)
+            local name = self.field.text
+            SignIn(login, name ~= "" and name or "guest")
+        end, view)
+    end
     local version = panel and panel.Transform:Find("Version")
     if version then
         version:GetComponent("Engine.UI.Text").text = "v" .. CS.Engine.Application.Version .. " · 资源 " ..

@@ -1,4 +1,5 @@
--- The main screen: shows the player's gold from the model, and opens the shop once gold arrives.
+-- The main screen: shows the player's gold from the model; its shop button opens the shop; its
+-- slider sets the music volume.
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
@@ -21,8 +22,11 @@ function context.Awake(self)
         local gold = view.panel and view.panel.Transform:Find("TopBar/Gold")
         if gold then gold:GetComponent("Engine.UI.Text").text = tostring(content.gold) end
         UI.UIManager.Instance:HideTinyLoading()
-        -- A moment later, once the framework switch has woken the shop too.
-        owner:DelayCall(owner, 0.3, function() require("ShopContext"):OpenView("ShopView") end)
+        if not CS.Engine.Input.ScriptPlaying then
+            -- A run without an input script has nobody to press the shop button: the play-through
+            -- opens the shop itself, a moment later, once the framework switch has woken it too.
+            owner:DelayCall(owner, 0.3, function() require("ShopContext"):OpenView("ShopView") end)
+        end
     end)
 end
 
@@ -33,6 +37,25 @@ end
 function view.Open(self)
     Log("UI: MainView open")
     view.panel = self:LoadSceneObject("MainPanel", "ui/main", self.mViewRootNode)
+    local shopButton = view.panel and view.panel.Transform:Find("ShopButton")
+    if shopButton then
+        shopButton:GetComponent("Engine.UI.Button").onClick:AddListener(function()
+            Log("UI: shop button clicked")
+            require("ShopContext"):OpenView("ShopView")
+        end)
+    end
+    local volume = view.panel and view.panel.Transform:Find("Volume")
+    if volume then
+        local audio = CS.GameFramework.Audios.AudioManager.Instance
+        volume:GetComponent("Engine.UI.Slider"):SetValueWithoutNotify(audio.MusicVolume)
+        local binder = view.panel:AddComponent(typeof(CS.GameFramework.LuaRuntimeSystem.LuaBehaviour))
+        binder:AddSliderValueChange(volume.SceneObject, function(self, go, value)
+            audio.MusicVolume = value
+            Log(string.format("UI: music volume %.2f", value))
+        end, view)
+        -- A picture once the play-through has moved the slider (only with a screenshot folder).
+        self:DelayCall(self, 1.1, function() CS.Engine.ScreenCapture.CaptureScreenshot("main.png") end)
+    end
     self:LoadSpriteAsync("coin", "ui/common", function(v, param, sprite)
         Log("UI: MainView got sprite " .. sprite.Name .. " for " .. param)
         UI.UIManager.Instance:ShowTinyLoading()

@@ -399,9 +399,11 @@ TEST_F(RunnerTest, ReplaysAnInputScriptRecordsItAndRefusesBadLines) {
     RunResult played = Velmora("run " + apk + " --fixed-step 0.02 --frames 100000 --writable " + (dir / "wi").string() +
                                " --input " + script + " --record-input " + recording.string());
     EXPECT_EQ(played.status, 0) << played.output;
-    const char* seen[] = {"Showcase: finger 0 down at (640, 360), tap 1", "Showcase: finger 0 down at (650, 365), tap 2",
+    const char* seen[] = {"Showcase: finger 0 down at (640, 360), tap 1", "Showcase: finger 0 down at (652, 362), tap 2",
                           "Showcase: typed \"hero\"", "Showcase: return pressed", "Showcase: the game went to the background",
-                          "Showcase: the game is back", "Showcase: the coin landed at (4, 0)"};
+                          "Showcase: the game is back", "Showcase: the coin landed at (4, 0)",
+                          // the login screen's name field and button, the main screen's slider
+                          "UI: name entered hero", "UI: signing in as hero", "UI: music volume 0.82"};
     for (const char* line : seen) EXPECT_THAT(played.output, HasSubstr(line));
 
     // The recording replays to the same input.
