@@ -13,8 +13,15 @@ cmake --build --preset release -j "$(nproc)" --target velmora_runner velmora_pac
 bin="$root/build/release/bin"
 
 out="$root/build/sample"
+# The player's saves (the town, the play count) carry over to the next run; everything else,
+# the installed update included, starts afresh. Delete build/sample to start over.
+saves="$out/writable/velmora/default"
+kept="$root/build/sample-saves"
+rm -rf "$kept"
+if [ -d "$saves" ]; then mv "$saves" "$kept"; fi
 rm -rf "$out"
 mkdir -p "$out"
+if [ -d "$kept" ]; then mkdir -p "$(dirname "$saves")" && mv "$kept" "$saves"; fi
 echo "== packing the sample game (resource version 1) into $out/v1/sample.apk"
 "$bin/velmora-pack" build -q game -o "$out/v1" --package sample.apk
 echo "== packing resource version 2 (game/ with game/patches/v2 laid over it)"

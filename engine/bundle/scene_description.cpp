@@ -147,7 +147,7 @@ private:
             case ValueKind::List: {
                 if (!v.is_array()) Fail("field " + f.name + " needs a list");
                 ValueList list;
-                for (const auto& x : v) list.push_back(Scalar(x, f.name));
+                for (const auto& x : v) list.push_back(x.is_object() ? ObjectValue(f, x) : Scalar(x, f.name));
                 return Value(std::move(list));
             }
             case ValueKind::Null: return Value();

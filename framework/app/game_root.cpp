@@ -1,5 +1,7 @@
 #include "framework/app/game_root.h"
 
+#include "framework/gridmap/grid_map_manager.h"
+
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -18,6 +20,7 @@
 #include "framework/core/routine_host.h"
 #include "framework/core/scene_object_pool.h"
 #include "framework/events/event_manager.h"
+#include "framework/gridmap/grid_map_manager.h"
 #include "framework/app/script_classes.h"
 #include "framework/loading/preloading_manager.h"
 #include "framework/lua/asset_script_source.h"
@@ -202,6 +205,7 @@ Engine::Routine VelmoraGameRoot::Init() {
     Game::UISystem::ModelManager::Instance().Load();
     Game::UISystem::UIManager::Instance().Init();
     Game::UISystem::UIManager::Instance().Start();
+    Game::GridMapSystem::GridMapManager::Instance().Init();
     InitAppEnv();
     Engine::Debug::Log("Game load login ui.");
     Game::UISystem::UIManager::Instance().ChangeUIFramework("Login");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/errors.h"
+#include "engine/core/transform.h"
 #include "engine/math/mathf.h"
 #include "engine/math/random.h"
 #include "engine/render/camera.h"
@@ -100,9 +101,11 @@ void CellHandler::Init(int width, int height, Engine::GridLayout* grid, const Ve
 }
 
 Vector3 CellHandler::GetCenter(int width, int height) const {
+    // An offset from a cell's corner, so the layout's own position is not in it (at the world
+    // origin this is the midpoint of the two corners).
     const Vector3 a = GridMapToWorld({0, 0, 0});
     const Vector3 b = GridMapToWorld({width, height, 0});
-    return (a + b) * 0.5f;
+    return (b - a) * 0.5f;
 }
 
 Vector3 CellHandler::ScreenToWorld(const Vector3& screenPos) const {
@@ -116,7 +119,10 @@ Vector3Int CellHandler::ScreenToGridMap(const Vector3& screenPos) const { return
 
 Vector3Int CellHandler::WorldToGridMap(const Vector3& worldPos) const {
     const Engine::GridLayout& layout = Layout();
-    const Vector3 p = Engine::GridLayout::Swizzle(layout.GetCellSwizzle(), worldPos);
+    // Through the layout's placement, as GridMapToWorld goes: the two are inverse wherever the map stands.
+    const Engine::Transform* t = layout.GetTransform();
+    const Vector3 local = t ? t->InverseTransformPoint(worldPos) : worldPos;
+    const Vector3 p = Engine::GridLayout::Swizzle(layout.GetCellSwizzle(), local);
     const Vector3& cs = layout.CellSize();
     int cell[3];
     for (std::size_t axis = 0; axis < 3; ++axis) {

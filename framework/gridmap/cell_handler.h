@@ -65,13 +65,13 @@ public:
     const Engine::Vector3Int& position() const noexcept { return m_position; }
     Engine::GridLayout* grid() const noexcept { return m_grid.Get(); }
 
-    // Offset from the corner of cell (0, 0, 0) to the centre of a width x height rectangle.
+    // Offset from a cell's corner to the centre of a width x height rectangle of cells.
     Engine::Vector3 GetCenter(int width, int height) const;
     // The point on the y = 0 ground plane under a screen point (through the main camera).
     Engine::Vector3 ScreenToWorld(const Engine::Vector3& screenPos) const;
     Engine::Vector3Int ScreenToGridMap(const Engine::Vector3& screenPos) const;
-    // Ignores the layout's own placement; a position a hair below a boundary lands in the
-    // next cell.
+    // Through the layout's placement (the inverse of GridMapToWorld); a position a hair below
+    // a boundary lands in the next cell.
     Engine::Vector3Int WorldToGridMap(const Engine::Vector3& worldPos) const;
     Engine::Vector3 GridMapToScreen(const Engine::Vector3Int& gridPos) const;
     // The cell's corner, through the layout (its placement applied).

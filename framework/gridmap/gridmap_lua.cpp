@@ -9,6 +9,7 @@
 #include "engine/render/camera_lua.h"
 #include "framework/gridmap/astar.h"
 #include "framework/gridmap/cell_handler.h"
+#include "framework/gridmap/map_lua.h"
 
 namespace Game::GridMapSystem {
 namespace {
@@ -112,6 +113,7 @@ void RegisterLuaClasses() {
             .Method("GetPathAllLenght", &AstarMgr::GetPathAllLenght, Names{"aStarPath"})
             // A position in the path counted from 0, as the walker code uses it; -1 for none.
             .Method("GetFirstInScreen", &AstarMgr::GetFirstInScreen, Names{"aStarPath"});
+        RegisterMapLuaClasses();
         return true;
     }();
     (void)registered;

@@ -81,6 +81,12 @@ public:
     // from LoadJson(key, typeName), as a table of the record's members. Nullopt when no file.
     std::optional<std::string> LoadRecordJson(const Key& key, const std::string& typeName);
 
+    // A document the caller wrote as JSON itself (a record with entries it keeps verbatim), on the
+    // same atomic path; and a file's text as it is (nullopt when there is no file).
+    void SaveJsonText(const Key& key, const std::string& json) { SaveText(key, json); }
+    void SaveJsonTextAsync(const Key& key, std::string json) { SaveTextAsync(key, std::move(json)); }
+    std::optional<std::string> LoadJsonText(const Key& key) { return LoadText(key); }
+
     // How a background save's failure surfaces: an error log line with the failure's type name.
     static void ReportUnhandled(const std::exception& e);
 

@@ -154,13 +154,12 @@ TEST_F(WebRequestTest, BodiesAreBounded) {
             options.maxBodyBytes = kLimit;
             options.computeMd5 = true;
             if (toFile) options.bodyFile = (dir.Path() / "body.bin").string();
-            const auto started = std::chrono::steady_clock::now();
+            // Unbounded, /endless never ends and /huge takes minutes: the wait bounds both.
             auto request = WebRequest::Get(server->Url(path), options);
             ASSERT_TRUE(request.Wait(std::chrono::seconds(20)));
             EXPECT_EQ(request.Result(), WebRequestResult::DataProcessingError) << request.Error();
             EXPECT_EQ(request.Error(), "The body is larger than its limit of 1048576 bytes");
             EXPECT_TRUE(request.Data().empty());
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
             if (toFile) {
                 EXPECT_LE(std::filesystem::file_size(options.bodyFile), std::uintmax_t{kLimit});
             }

@@ -121,6 +121,10 @@ TEST_F(BootTest, StartUpSpreadsOverFramesAndStartsTheGameLast) {
     // One yield after step 0 and after each of steps 1 to 3, one after the second step of Init.
     EXPECT_EQ(FrameOf("初始化Lua环境!"), 5);
     EXPECT_EQ(FrameOf("Game load login ui."), 5);
+    // The map manager came up with the UI, before the game starts: its root lives on.
+    Engine::SceneObject* mapRoot = Engine::SceneObject::Find("MapRoot");
+    ASSERT_NE(mapRoot, nullptr);
+    EXPECT_EQ(mapRoot->GetScene(), &Engine::SceneManager::PersistentScene());
     EXPECT_EQ(FrameOf("started"), 6);
     EXPECT_TRUE(GameRoot::GameStarted());
     EXPECT_THAT(errors, ::testing::IsEmpty());

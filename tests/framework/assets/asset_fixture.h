@@ -74,7 +74,7 @@ protected:
             if (t == Engine::LogType::Error) errors.push_back(m);
         });
         VelmoraPack::PackOptions options;
-        options.gameDir = kFixture;
+        options.gameDir = FixtureDir();
         options.outDir = dir / "out";
         options.packageName = "app.apk";
         VelmoraPack::Pack(options);
@@ -90,6 +90,8 @@ protected:
         Engine::Debug::RemoveLogListener(token);
         Engine::Platform::Configure({});
     }
+    // The game tree that SetUp packs.
+    virtual std::string FixtureDir() const { return kFixture; }
     void UseFolderProfile() {
         Engine::PlatformSettings s;
         s.assetsFolder = dir / "out";

@@ -75,17 +75,32 @@ TEST_F(CellHandlerTest, SwizzleAndCellSizeOnTheWayIn) {
     EXPECT_TRUE(cells.GetCellBlock(7));
 }
 
-TEST_F(CellHandlerTest, GridMapToWorldAppliesThePlacementWorldToGridMapDoesNot) {
+TEST_F(CellHandlerTest, ConversionsAreInverseWhereverTheMapStands) {
     MakeLayout(GridLayout::CellSwizzle::XZY);
     layout->GetTransform()->SetPosition({100, 0, 50});
     CellHandler& cells = CellHandler::Instance();
     // The map stands at the centre of its 6 x 4 grid.
     cells.Init(6, 4, layout, {100, 0, 50});
-    EXPECT_EQ(cells.GetCenter(6, 4), (Vector3{103, 0, 52}));
+    EXPECT_EQ(cells.GetCenter(6, 4), (Vector3{3, 0, 2}));  // an offset, not a place
     EXPECT_EQ(cells.position(), (Vector3Int{-3, -2, 0}));
     EXPECT_EQ(cells.GridMapToWorld({-3, -2, 0}), (Vector3{97, 0, 48}));
-    EXPECT_EQ(cells.WorldToGridMap({97.5f, 0, 48.5f}), (Vector3Int{97, 48, 0}));
-    EXPECT_EQ(cells.GetIndexByWorldPos({-2.5f, 0, -1.5f}), 0);
+    EXPECT_EQ(cells.WorldToGridMap({97.5f, 0, 48.5f}), (Vector3Int{-3, -2, 0}));
+    EXPECT_EQ(cells.GetIndexByWorldPos({97.5f, 0, 48.5f}), 0);
+    // Every cell comes back from its corner, also under a turned and scaled layout.
+    layout->GetTransform()->SetRotation(Quaternion::Euler(0, 90, 0));
+    layout->GetTransform()->SetLocalScale({2, 2, 2});
+    for (int x = -3; x < 3; ++x)
+        for (int y = -2; y < 2; ++y) EXPECT_EQ(cells.WorldToGridMap(cells.GridMapToWorld({x, y, 0})), (Vector3Int{x, y, 0}));
+}
+
+TEST_F(CellHandlerTest, ConversionsAtTheOriginAreUnchanged) {
+    MakeLayout(GridLayout::CellSwizzle::XZY, {2, 2, 1});
+    CellHandler& cells = CellHandler::Instance();
+    cells.Init(6, 4, layout, {0, 0, 0});
+    EXPECT_EQ(cells.GetCenter(6, 4), (Vector3{6, 0, 4}));
+    EXPECT_EQ(cells.position(), (Vector3Int{-3, -2, 0}));
+    EXPECT_EQ(cells.WorldToGridMap({-5.5f, 0, 3.9f}), (Vector3Int{-3, 1, 0}));
+    EXPECT_EQ(cells.GridMapToWorld({-3, 1, 0}), (Vector3{-6, 0, 2}));
 }
 
 TEST_F(CellHandlerTest, BlockFlagsAreSparseAndToleratePositionsOffTheGrid) {
