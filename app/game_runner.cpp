@@ -1,6 +1,7 @@
 #include "app/game_runner.h"
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "app/demo_scene.h"
 #include "app/screenshots.h"
 #include "app/window.h"
+#include "engine/android/sdk_emulator.h"
 #include "engine/core/application.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
@@ -36,6 +38,7 @@
 #include "framework/hotfix/installed_update.h"
 #include "framework/hotfix/update_phase.h"
 #include "framework/app/game_root.h"
+#include "framework/storage/show_screen_info.h"
 
 namespace Velmora {
 namespace fs = std::filesystem;
@@ -125,6 +128,42 @@ private:
     std::string m_first;
 };
 
+// SIGTERM and SIGINT end the run as the window's close does: the game gets its quit (and saves),
+// and the run ends after that frame. A second signal ends the process at once.
+std::atomic<int> g_quitSignal{0};
+
+extern "C" void OnQuitSignal(int signal) { g_quitSignal.store(signal); }
+
+class QuitSignals {
+public:
+    QuitSignals() {
+        g_quitSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &m_previous[i]);
+    }
+    ~QuitSignals() {
+        for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &m_previous[i], nullptr);
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+    // Main thread, before a frame: a signal that came becomes the frame's quit event.
+    static void Deliver() {
+        const int signal = g_quitSignal.exchange(0);
+        if (signal == 0) return;
+        Engine::Debug::Log(std::string("velmora: ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") + " received: quitting");
+        Engine::InputEvent quit;
+        quit.kind = Engine::InputEventKind::Quit;
+        Engine::Input::Feed(quit);
+    }
+
+private:
+    static constexpr int kSignals[2] = {SIGTERM, SIGINT};
+    struct sigaction m_previous[2] {};
+};
+
 struct LoopHooks {
     // A reason to stop now: the exit status and its line.
     std::function<std::optional<std::pair<int, std::string>>()> failed = [] { return std::nullopt; };
@@ -144,12 +183,14 @@ int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, co
         Engine::Input::Record(input.recorder.get());
     }
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
+    QuitSignals signals;
     ErrorWatch errors;
     int frames = 0;
     std::optional<std::pair<int, std::string>> failure;
     bool shotFailed = false;
     while (!Engine::Runtime::QuitRequested() && (options.frames == 0 || frames < options.frames)) {
         const auto begin = std::chrono::steady_clock::now();
+        QuitSignals::Deliver();
         Engine::Runtime::Step();
         if (window) window->Pump();
         ++frames;
@@ -237,6 +278,15 @@ int RunGame(const RunOptions& options) {
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
+    if (!options.sdkSettings.empty()) {
+        // The publisher's side as the file says; read first, so a bad file stops the run at once.
+        try {
+            Engine::Android::Player::SetCurrentActivity(
+                std::make_shared<Engine::Android::SdkEmulator>(Engine::Android::SdkEmulatorSettings::Load(options.sdkSettings)));
+        } catch (const std::exception& e) {
+            return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+        }
+    }
 
     Engine::PlatformSettings settings;
     if (fs::is_directory(target)) {
@@ -305,6 +355,7 @@ int RunGame(const RunOptions& options) {
 
     // The root component is created from scene data by type name; make sure it is registered.
     (void)Game::VelmoraGameRoot::StaticType();
+    (void)Game::Common::ShowScreenInfo::StaticType();
     RegisterBuiltinSceneProvider();
 
     Engine::Debug::Log(std::string("velmora: starting ") +

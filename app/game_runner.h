@@ -41,6 +41,7 @@ struct RunOptions {
     std::string bundleId;        // empty: the package's own ("bin/app.json")
     bool failOnError = false;    // an error logged once the game runs fails the run
     bool logFrames = false;      // every log line starts with its frame number
+    std::string sdkSettings;     // the SDK emulator's settings file (docs/sdk-emulator.md); empty: its defaults
 };
 
 // Returns the process exit status (ExitStatus).

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
         }, "FINITE"));
     run->add_flag("--fail-on-error", options.failOnError, "fail the run (exit 7) when an error is logged once the game runs");
     run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
+    run->add_option("--sdk", options.sdkSettings,
+                    "the publisher SDK emulator's settings: accounts, answers, failures, delays (docs/sdk-emulator.md)");
     std::string annotationsFolder;
     auto* annotations = app.add_subcommand("lua-annotations", "write Lua language-server annotation files for every bound class");
     annotations->add_option("folder", annotationsFolder, "where to write them (created when missing)")->required();

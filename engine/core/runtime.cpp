@@ -199,6 +199,14 @@ void StopRecord(const std::shared_ptr<RoutineRecord>& r) {
     r->stopped = true;
     LeaveHost(*r);
     r->awaiting.reset();
+    // A routine waiting for this one (on another host) goes on in the next frame instead of
+    // waiting for good.
+    auto awaiter = r->awaiter.lock();
+    if (awaiter && !awaiter->stopped && awaiter->wait == RoutineWait::Routine && awaiter->awaiting == r) {
+        awaiter->awaiting.reset();
+        awaiter->wait = RoutineWait::NextFrame;
+        awaiter->resumeFrame = Time::FrameCount() + 1;
+    }
     if (!r->executing && r->handle) {
         auto handle = r->handle;
         r->handle = {};

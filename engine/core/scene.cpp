@@ -23,7 +23,13 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 void Scene::SetLoaded() {
     if (m_loaded) return;
     m_loaded = true;
-    for (std::size_t i = 0; i < m_roots.size(); ++i) m_roots[i]->RefreshActive(true);
+    // A root may leave the scene in its Awake (to survive scene changes) or destroy another: walk
+    // the roots as they were, each still alive.
+    std::vector<Ref<SceneObject>> roots;
+    roots.reserve(m_roots.size());
+    for (const auto& root : m_roots) roots.emplace_back(root.get());
+    for (const auto& root : roots)
+        if (SceneObject* object = root.Get()) object->RefreshActive(true);
 }
 
 void Scene::Clear() {

@@ -25,6 +25,7 @@
 #include "framework/loading/preloading_manager.h"
 #include "framework/lua/asset_script_source.h"
 #include "framework/lua/lua_manager.h"
+#include "framework/sdk/sdk_manager.h"
 #include "framework/ui/models.h"
 #include "framework/ui/ui_manager.h"
 
@@ -247,6 +248,9 @@ void VelmoraGameRoot::Update() {
     UpdateManager("SceneObjectPool", [] { SceneObjectPool::Instance().Update(Engine::Time::DeltaTime()); });
 }
 
-void VelmoraGameRoot::OnApplicationPause(bool /*paused*/) {}
+void VelmoraGameRoot::OnApplicationPause(bool paused) {
+    // Going to the background may be the last the game sees of this session.
+    if (paused) Game::SDK::SDKManager::Instance().LogoutLog();
+}
 
 }  // namespace Game

@@ -10,6 +10,8 @@
 #include "framework/core/core_lua.h"
 #include "framework/gridmap/gridmap_lua.h"
 #include "framework/hotfix/hotfix_lua.h"
+#include "framework/scene/scene_lua.h"
+#include "framework/sdk/sdk_lua.h"
 #include "framework/storage/storeable_lua.h"
 #include "framework/ui/ui_lua.h"
 
@@ -28,6 +30,8 @@ void RegisterScriptClasses() {
         StoreableSystem::RegisterLuaClasses();
         Game::Hotfix::RegisterLuaClasses();
         Game::GridMapSystem::RegisterLuaClasses();
+        Game::SDK::RegisterLuaClasses();
+        Game::SceneSystem::RegisterLuaClasses();
         Game::UISystem::RegisterLuaClasses();
         return true;
     }();

@@ -143,7 +143,9 @@ Engine::Routine GridMapManager::CreateMap(std::string sceneName) {
         Engine::Debug::LogError(fmt::format("GridMapManager: no map in the loaded scenes for {0}", sceneName));
         co_return;
     }
-    co_await map->Init(sceneName);
+    // On the map itself: a map destroyed while it loads (its scene replaced by a newer change) stops
+    // loading instead of going on in freed memory; this routine then goes on in the next frame.
+    co_await map->StartRoutine(map->Init(sceneName));
 }
 
 void GridMapManager::DisposeMap() {

@@ -5,6 +5,7 @@ local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
 local Sound = require("Sound")
+local Account = require("Account")
 
 local login = UI.LuaUIContext("Login")
 local context = {}
@@ -16,10 +17,12 @@ local function SignIn(ctx, user)
     signedIn = true
     Log("UI: signing in as " .. user)
     Sound.Click()
-    ctx:SendEvent(Events.LOGGED_IN, {user = user})
-    UI.UIManager.Instance:ShowLoading("Main")
-    UI.UIManager.Instance:ChangeUIFramework("Main")
-    Sound.ToMain()
+    Account.SignIn(function(userId)
+        ctx:SendEvent(Events.LOGGED_IN, {user = user, userId = userId})
+        UI.UIManager.Instance:ShowLoading("Main")
+        UI.UIManager.Instance:ChangeUIFramework("Main")
+        Sound.ToMain()
+    end)
 end
 
 function context.Init(self)

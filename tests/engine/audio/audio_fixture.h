@@ -3,7 +3,9 @@
 // the simulated clock, and what it rendered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,25 @@ inline std::shared_ptr<Engine::AudioClip> ConstantClip(const std::string& name, 
     data->frames = frames;
     data->samples.assign(static_cast<size_t>(frames * channels), static_cast<int16_t>(std::lround(value * 32767)));
     return std::make_shared<Engine::AudioClip>(name, data);
+}
+
+// What SDL's file-writing driver wrote: interleaved stereo floats.
+inline std::vector<float> ReadFloatSamples(const std::string& path) {
+    const auto bytes = ReadBytes(path);
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+// The left channel's peak in each window of `frames` stereo frames.
+inline std::vector<float> WindowPeaks(const std::vector<float>& stereo, size_t frames) {
+    std::vector<float> peaks;
+    for (size_t w = 0; (w + 1) * frames * 2 <= stereo.size(); ++w) {
+        float peak = 0;
+        for (size_t i = w * frames; i < (w + 1) * frames; ++i) peak = std::max(peak, std::fabs(stereo[2 * i]));
+        peaks.push_back(peak);
+    }
+    return peaks;
 }
 
 inline void Sox(const std::string& args) { ASSERT_EQ(Run("sox " + args + " 2>/dev/null"), 0) << "sox " << args; }

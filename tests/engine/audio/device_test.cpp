@@ -13,13 +13,6 @@ namespace {
 
 using AudioDevice = VelmoraTest::AudioTest;
 
-std::vector<float> ReadFloats(const std::string& path) {
-    const auto bytes = VelmoraTest::ReadBytes(path);
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
-}
-
 TEST_F(AudioDevice, TheFileDriverHearsTheToneAndItsFade) {
     const std::string tone = m_dir / "tone.wav", raw = m_dir / "out.raw";
     VelmoraTest::Sox("-n -r 48000 -c 1 -b 16 " + tone + " synth 2 sine 440 vol 0.5");
@@ -59,14 +52,9 @@ TEST_F(AudioDevice, TheFileDriverHearsTheToneAndItsFade) {
     EXPECT_NEAR(std::stod(text.substr(at + 9)), 0.5, 0.02) << text;
 
     // 10 ms windows: the tone at 0.5, falling through the fade to silence, without clicks.
-    const auto out = ReadFloats(raw);
+    const auto out = VelmoraTest::ReadFloatSamples(raw);
     ASSERT_GT(out.size(), 2u * 48000 / 2);
-    std::vector<float> peaks;
-    for (size_t w = 0; (w + 1) * 480 * 2 <= out.size(); ++w) {
-        float peak = 0;
-        for (size_t i = w * 480; i < (w + 1) * 480; ++i) peak = std::max(peak, std::fabs(out[2 * i]));
-        peaks.push_back(peak);
-    }
+    const std::vector<float> peaks = VelmoraTest::WindowPeaks(out, 480);
     size_t loud = 0;
     while (loud < peaks.size() && peaks[loud] < 0.45f) ++loud;
     ASSERT_LT(loud, peaks.size());

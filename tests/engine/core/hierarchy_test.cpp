@@ -149,6 +149,35 @@ TEST_F(CoreTest, SceneChangesKeepSurvivors) {
     EXPECT_NE(std::find(log.begin(), log.end(), "fresh.Awake@2"), log.end());
 }
 
+// A root that keeps itself across scene changes in its Awake used to make the next root of a
+// loaded scene miss its Awake altogether.
+class Survivor : public Recorder {
+    VELMORA_TYPE(Survivor, Recorder)
+public:
+    void Awake() override {
+        Recorder::Awake();
+        SceneManager::DontDestroyOnLoad(GetSceneObject());
+    }
+};
+VELMORA_DEFINE_TYPE(Survivor, "EngineTest.Survivor") {}
+
+TEST_F(CoreTest, EveryRootOfALoadedSceneAwakesWhenOneKeepsItselfAcrossChanges) {
+    SceneManager::AddSceneProvider([](std::string_view name, Scene& scene) {
+        if (name != "Boot") return false;
+        Recorder::nextTag = "root";
+        SceneObject::CreateIn(scene, "root")->AddComponent<Survivor>();
+        Recorder::nextTag = "after";
+        SceneObject::CreateIn(scene, "after")->AddComponent<Recorder>();
+        Recorder::nextTag = "r";
+        return true;
+    });
+    SceneManager::LoadScene("Boot");
+    SceneManager::ProcessPendingLoad();
+    const auto log = Take();
+    EXPECT_EQ(log, (std::vector<std::string>{"root.Awake@0", "root.OnEnable@0", "after.Awake@0", "after.OnEnable@0"}));
+    EXPECT_EQ(SceneObject::Find("root")->GetScene(), &SceneManager::PersistentScene());
+}
+
 TEST_F(CoreTest, FailingSceneProviderKeepsTheCurrentScene) {
     int token = SceneManager::AddSceneProvider([](std::string_view name, Scene&) -> bool {
         if (name == "Broken") throw FormatError("bad scene data");

@@ -72,6 +72,23 @@ TEST_F(RoutineTest, AwaitingAStartedRoutineHandle) {
     EXPECT_THAT(Take(), ElementsAre("inner begin@0", "inner end@3", "waited@3"));
 }
 
+// A routine awaiting one on another host used to wait for good once that host was destroyed.
+TEST_F(RoutineTest, AwaitingARoutineWhoseHostIsDestroyedGoesOnInTheNextFrame) {
+    auto* other = SceneObject::Create("other")->AddComponent<Host>();
+    auto inner = other->StartRoutine(Inner(5));
+    host->StartRoutine([](RoutineHandle h) -> Routine {
+        co_await h;
+        Note("waited");
+    }(inner));
+    Runtime::Step();
+    Object::Destroy(other->GetSceneObject());  // stops the inner routine at the end of frame 2
+    Runtime::Step();
+    EXPECT_FALSE(inner.IsRunning());
+    EXPECT_THAT(Take(), ElementsAre("inner begin@0"));
+    Runtime::Step();
+    EXPECT_THAT(Take(), ElementsAre("waited@3"));
+}
+
 TEST_F(RoutineTest, WaitsTable) {
     struct Case {
         const char* name;

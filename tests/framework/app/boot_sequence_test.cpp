@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/android/sdk_emulator.h"
 #include "engine/core/application.h"
+#include "engine/input/application_events.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
@@ -179,6 +181,37 @@ TEST_F(BootTest, ADamagedManifestBundleEndsTheStartUp) {
     EXPECT_EQ(GameRoot::StartupFailed()->reason.find('\n'), std::string::npos);
     EXPECT_FALSE(GameRoot::GameStarted());
     EXPECT_EQ(FrameOf("初始化Lua环境!"), -1);
+}
+
+TEST_F(BootTest, GoingToTheBackgroundReportsALogOutEachTimeAndComingBackNothing) {
+    auto emulator = std::make_shared<Engine::Android::SdkEmulator>();
+    Engine::Android::Player::SetCurrentActivity(emulator);
+    Engine::SceneAsset("Main", kMainScene).BuildInto(Engine::SceneManager::GetActiveScene());
+    Frames(8);
+    auto& lua = *LuaRuntimeSystem::LuaManager::Instance();
+    lua.SafeDoString(R"(
+        local SDK = CS.Game.SDK.SDKManager.Instance
+        SDK:Init(function(ok) SDK:Login(function(ok2) LoggedIn = ok2 end) end)
+    )");
+    Frames(3);
+    ASSERT_TRUE(lua.GetLuaEnv()->Global().Get<bool>("LoggedIn"));
+    auto logOuts = [&] {
+        int n = 0;
+        for (const auto& c : emulator->Calls()) {
+            EXPECT_NE(c.method, "logout");
+            if (c.method == "eventReport" && c.args[2].find("\"loginMode\":2") != std::string::npos) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(logOuts(), 0);
+    for (bool paused : {true, false, true}) {
+        Engine::ApplicationEvents::Raise({Engine::ApplicationEventKind::Pause, paused});
+        Frames(1);
+    }
+    EXPECT_EQ(logOuts(), 2);
+    EXPECT_THAT(errors, ::testing::IsEmpty());
+    Engine::Android::WaitForUiThread();
+    Engine::Android::Player::SetCurrentActivity(nullptr);
 }
 
 TEST_F(BootTest, RootInstanceBeforeTheMainSceneIsAnError) {

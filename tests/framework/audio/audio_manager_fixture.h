@@ -12,6 +12,7 @@
 #include "framework/audio/audio_manager.h"
 #include "framework/core/singleton.h"
 #include "tests/engine/audio/audio_fixture.h"
+#include "tests/support/log_lines.h"
 
 namespace VelmoraTest {
 
@@ -20,13 +21,10 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         UsePlatform();
-        m_listener = Engine::Debug::AddLogListener([this](const std::string& m, const std::string&, Engine::LogType t) {
-            std::lock_guard lock(m_logLock);  // listeners run on the thread that logs
-            m_log.push_back((t == Engine::LogType::Warning ? "W " : t == Engine::LogType::Error ? "E " : "L ") + m);
-        });
+        m_log = std::make_unique<LogLines>();
     }
     void TearDown() override {
-        Engine::Debug::RemoveLogListener(m_listener);
+        m_log.reset();
         AudioTest::TearDown();
         GameFramework::ResetSingletonsForTests();
         Engine::Preferences::Close();
@@ -46,16 +44,9 @@ protected:
         EXPECT_TRUE(m);
         return *m;
     }
-    bool Logged(const std::string& line) {
-        std::lock_guard lock(m_logLock);
-        for (const auto& l : m_log)
-            if (l == line) return true;
-        return false;
-    }
+    bool Logged(const std::string& line) const { return m_log->Has(line); }
 
-    std::mutex m_logLock;
-    std::vector<std::string> m_log;
-    int m_listener = 0;
+    std::unique_ptr<LogLines> m_log;
 };
 
 }  // namespace VelmoraTest

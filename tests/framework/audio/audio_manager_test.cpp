@@ -317,9 +317,10 @@ TEST_F(AudioManagerTest, ClipsDownloadFromTheServerAndA404IsReported) {
     ASSERT_TRUE(RunUntil([&] { return calls == 2; }));
     EXPECT_FALSE(got[1]);
     EXPECT_EQ(m.Playlist().size(), 1u);
-    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [&](const std::string& l) {
+    const auto lines = m_log->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.rfind("L Error downloading audio clip at " + missing + " : ", 0) == 0 && l.find("404") != std::string::npos;
-    })) << ::testing::PrintToString(m_log);
+    })) << ::testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The sample game's UI scripts (game/lua) driven through the play-through its Game.Start runs.
+#include "engine/android/android_bridge.h"
+#include "framework/sdk/sdk_lua.h"
 #include "tests/framework/ui/ui_fixture.h"
 
 namespace UITest {
@@ -15,7 +17,16 @@ protected:
             if (!entry.is_regular_file() || entry.path().extension() != ".lua" || entry.path().stem() == "Game") continue;
             fs::copy_file(entry.path(), scripts.Path() / (entry.path().stem().string() + ".lua.bytes"));
         }
+        // The login screen signs in through the SDK: its emulated publisher side answers on its
+        // own thread, in the next frame in lockstep.
+        Game::SDK::RegisterLuaClasses();
+        Engine::BackgroundWork::SetLockstep(true);
         Boot("require('UIConfig') require('ModelConfig') require('UIPlaythrough')");
+    }
+    void TearDown() override {
+        Engine::BackgroundWork::SetLockstep(false);
+        Engine::Android::WaitForUiThread();
+        UITestBase::TearDown();
     }
     std::vector<std::string> UILines() const {
         std::vector<std::string> out;
@@ -34,7 +45,7 @@ TEST_F(SampleGameUI, PlaysFromLoginToTheShopAndBack) {
         Frame();
         ++frames;
     }
-    ASSERT_TRUE(Eval<bool>("done == true")) << "play-through did not finish";
+    ASSERT_TRUE(Eval<bool>("done == true")) << "play-through did not finish; last line: " << (logs.empty() ? "" : logs.back());
     EXPECT_TRUE(errors.empty()) << errors.front();
     const std::vector<std::string> expected = {
         "UI: Login awake",

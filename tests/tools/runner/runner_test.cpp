@@ -10,6 +10,12 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 #include "tests/support/startup_scripts.h"
 
 namespace fs = std::filesystem;
@@ -419,4 +425,99 @@ TEST_F(RunnerTest, ReplaysAnInputScriptRecordsItAndRefusesBadLines) {
     EXPECT_THAT(bad.output, HasSubstr("bad.jsonl line 2: unknown event kind \"swipe\""));
     RunResult missing = Velmora("run " + apk + " --frames 10 --input " + (dir / "none.jsonl").string());
     EXPECT_EQ(missing.status, 2) << missing.output;
+}
+
+// A full log-in of the sample game through the SDK emulator: the session token reaches the game
+// but no log line and no file the run leaves behind.
+TEST_F(RunnerTest, TheSessionTokenOfALogInIsNeverLoggedNorWritten) {
+    const std::string token = "f00dfacecafebeef0123456789abcdef";
+    const fs::path settings = dir / "sdk-token.json";
+    Write(settings, R"({"accounts": [{"userId": "777001", "userName": "tester", "token": ")" + token + R"("}], "login": {"delay": 0.2}})");
+    const fs::path writable = dir / "writable-token";
+    fs::remove_all(writable);
+    RunResult run = Velmora("run " + (dir / "out/sample.apk").string() + " --fixed-step 0.02 --frames 100000 --fail-on-error --writable " +
+                            writable.string() + " --sdk " + settings.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Game SDK login success, userId: 777001 isNew: True"));
+    EXPECT_THAT(run.output, HasSubstr(R"("token":"***")"));
+    EXPECT_THAT(run.output, Not(HasSubstr(token)));
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path() == settings) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 3);  // the preferences, the save, the run's log among them
+    // A settings file the emulator cannot follow stops the run before it starts.
+    Write(settings, R"({"login": {"delay": "soon"}})");
+    run = Velmora("run " + (dir / "out/sample.apk").string() + " --fixed-step 0.02 --frames 10" + Writable("w-bad-sdk") + " --sdk " +
+                  settings.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(LastLine(run.output), HasSubstr("login.delay: expected seconds from 0 to 3600"));
+}
+
+// A run ended by SIGTERM (or SIGINT) quits like a closed window: the safety save runs first.
+TEST_F(RunnerTest, ASignalQuitsTheGameAndItsDataIsSaved) {
+    const fs::path game = FixtureGame("signal", R"(
+require('UIConfig')
+DataMgr = {}
+function DataMgr.Save(now)
+    CS.GameFramework.StoreableSystem.StoreableManager.Instance:SaveJson(nil, {ended = "by a signal", now = tostring(now)})
+end
+Game = {}
+function Game.Start() CS.Engine.Debug.Log("ready for the signal") end
+)",
+                                       {{"bin/Main.scene.json", R"({"objects": [
+  {"name": "EventSystem"},
+  {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
+  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
+  {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]},
+  {"name": "SafetySave", "components": [{"type": "Game.Common.ShowScreenInfo"}]}]})"}});
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path writable = dir / "writable-signal";
+        fs::remove_all(writable);
+        const fs::path log = dir / "signal.log";
+        fs::remove(log);
+        // The real clock: the game runs until it is told to stop.
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            const std::string binary = std::string(VELMORA_BIN_DIR) + "/velmora";
+            ::execl(binary.c_str(), binary.c_str(), "run", game.c_str(), "--writable", writable.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        auto logText = [&] {
+            std::ifstream in(log);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (logText().find("ready for the signal") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_THAT(logText(), HasSubstr("ready for the signal"));
+        ::kill(pid, signal);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 1500 && done == 0; ++i) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "the runner did not stop within 30 s of the signal\n" << logText();
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << logText();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << logText();
+        EXPECT_THAT(logText(), HasSubstr(signal == SIGTERM ? "velmora: SIGTERM received: quitting" : "velmora: SIGINT received: quitting"));
+        EXPECT_THAT(logText(), HasSubstr("(the game quit)"));
+        std::ifstream save(writable / "velmora/default/GameSave.txt");
+        const std::string saved((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+        EXPECT_THAT(saved, HasSubstr("by a signal")) << logText();
+    }
 }

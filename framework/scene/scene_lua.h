@@ -1,0 +1,5 @@
+#pragma once
+namespace Game::SceneSystem {
+// CS.Game.SceneSystem.GameSceneManager and SceneUISyncController.
+void RegisterLuaClasses();
+}  // namespace Game::SceneSystem
