@@ -114,9 +114,8 @@ bool ChangeEnd(const std::shared_ptr<TweenNode>& node, T value, bool snap) {
     if (!v || v->killed || v->parent) return false;
     v->setup->endSetting = static_cast<decltype(v->start)>(value);
     if (!v->started) return true;
-    const auto keepStart = v->start;
-    v->ReadStart();
-    if (!snap) v->start = keepStart;
+    // From the value the target has now (not the From setting again), or back to the start.
+    if (!snap && v->setup->getter) v->start = static_cast<decltype(v->start)>(v->setup->getter());
     v->ComputeEnd();
     v->complete = false;
     v->full = 0;
@@ -457,7 +456,7 @@ bool Tween::ChangeEndValue(std::string v, bool snap) {
     if (!text || text->killed || text->parent) return false;
     text->end = std::move(v);
     if (!text->started) return true;
-    if (snap) text->start = text->getter ? text->getter() : std::string();
+    if (!snap) text->start = text->getter ? text->getter() : std::string();
     text->complete = false;
     text->full = 0;
     text->playing = true;

@@ -126,9 +126,9 @@ public:
     void Kill(bool complete = false);
     // Moves to `position` seconds (loops included, the delay not), applying the value.
     void Goto(float position, bool andPlay = false);
-    // Changes the end value and starts again from the beginning; with snapStartValue the start
-    // value becomes the value the target has now, otherwise it stays. Returns false for tweens
-    // of another value kind and for sequences.
+    // Changes the end value and runs again: from the value the target has now, or, with
+    // snapStartValue, from the start value it had (snapping back there). Returns false for
+    // tweens of another value kind and for sequences.
     bool ChangeEndValue(float endValue, bool snapStartValue = false);
     bool ChangeEndValue(int endValue, bool snapStartValue = false);
     bool ChangeEndValue(Vector2 endValue, bool snapStartValue = false);

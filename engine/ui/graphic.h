@@ -60,6 +60,7 @@ public:
     void SetMaterialDirty() { m_materialDirty = true; }
     void SetAllDirty();
     bool IsVerticesDirty() const { return m_verticesDirty; }
+    bool IsLayoutDirty() const { return m_layoutDirty; }
     bool IsMaterialDirty() const { return m_materialDirty; }
 
     // The mesh in the element's local space, rebuilt when the vertices are dirty or its rectangle

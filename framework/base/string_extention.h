@@ -18,6 +18,12 @@ inline bool IsNullOrEmpty(std::string_view str) { return str.empty(); }
 // An invalid pattern is an ArgumentError.
 std::vector<std::string> SplitByString(std::string_view str, std::string_view splitStr);
 
+// Composite formatting: "{0}", "{1,-8}" (a width, negative pads on the right) are replaced by the
+// arguments, "{{" and "}}" stand for braces; a format part ("{0:F2}") is accepted and ignored,
+// the arguments being texts already. A malformed item or an index past the arguments is a
+// FormatError.
+std::string FormatComposite(std::string_view format, const std::vector<std::string>& args);
+
 }  // namespace StringExtention
 
 namespace CharExtention {

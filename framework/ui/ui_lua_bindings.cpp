@@ -7,6 +7,9 @@
 #include "engine/lua/lua_engine.h"
 #include "engine/ui/ui_lua.h"
 #include "engine/render/camera.h"
+#include "engine/tween/tween_lua.h"
+#include "framework/effects/circle_wipe.h"
+#include "framework/effects/effects_lua.h"
 #include "framework/ui/loading_ui_context.h"
 #include "framework/ui/lua_ui_view.h"
 #include "framework/ui/lua_value_cast.h"
@@ -156,7 +159,6 @@ void BindManagers() {
         .Method("HideTinyLoading", &UIManager::HideTinyLoading)
         .Property("AllContexts", &UIManager::AllContexts)
         .Property("isStarted", &UIManager::isStarted)
-        // Scripts see both as components (the camera and effect classes are not bound).
         .Property("UICamera", [](const UIManager& m) -> Engine::Component* { return m.UICamera(); })
         .Property("CircleWipe", &UIManager::CircleWipe);
     Lua::Class<IModel>("Game.UISystem.IModel")
@@ -197,11 +199,15 @@ void RegisterLuaClasses() {
         Lua::BindAssets();  // sprites reach load callbacks
         Lua::BindUIGraphics();  // the UI camera, materials and graphics; views take screenshots
         BindUIMaterials();
+        Game::UI::Effects::RegisterLuaClasses();  // the UI manager's CircleWipe
         BindPointerClasses();
         GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks
         BindUIHelpers();
         Game::Common::BindComUtil();
         BindScrollViewClasses();
+        Lua::BindTween();   // the tweens TweenUtils returns
+        BindTweenUtils();
+        BindTextEffects();  // after TweenUtils, which binds the text element
         return true;
     }();
     (void)done;

@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_types.h"
 #include "framework/core/routine_host.h"
+#include "framework/effects/circle_wipe.h"
 #include "framework/events/event_router_collections.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/base_ui_context.h"
@@ -38,7 +39,7 @@ Engine::LuaTable TableField(const Engine::LuaTable& config, const char* name) {
 struct UIManager::Handles {
     Engine::Ref<Engine::SceneObject> rootObject;
     Engine::Ref<Engine::Camera> camera;
-    Engine::Ref<Engine::Component> circleWipe;
+    Engine::Ref<Game::UI::Effects::CircleWipe> circleWipe;
     GameFramework::EventSystem::EventRouter<int>* router = nullptr;
 };
 
@@ -53,7 +54,7 @@ Engine::Transform* UIManager::root() const {
     return o ? o->GetTransform() : nullptr;
 }
 Engine::Camera* UIManager::UICamera() const { return m_handles->camera.Get(); }
-Engine::Component* UIManager::CircleWipe() const { return m_handles->circleWipe.Get(); }
+Game::UI::Effects::CircleWipe* UIManager::CircleWipe() const { return m_handles->circleWipe.Get(); }
 GameFramework::EventSystem::EventRouter<int>* UIManager::mUIEventRouter() const {
     // The router lives on the root object; once that is gone so is the router.
     return m_handles->rootObject ? m_handles->router : nullptr;
@@ -81,8 +82,7 @@ void UIManager::Init() {
 
     m_handles->circleWipe = nullptr;
     if (Engine::Camera* camera = UICamera())
-        if (const Engine::TypeInfo* wipe = Engine::TypeRegistry::Find("CircleWipe"))
-            m_handles->circleWipe = camera->GetSceneObject()->GetComponent(*wipe);
+        m_handles->circleWipe = camera->GetSceneObject()->GetComponent<Game::UI::Effects::CircleWipe>();
 }
 
 void UIManager::InitUISystemFromLua() {

@@ -20,6 +20,10 @@ class Component;
 class Transform;
 }  // namespace Engine
 
+namespace Game::UI::Effects {
+class CircleWipe;
+}
+
 namespace Game::UISystem {
 
 class LoadingUIContext;
@@ -47,7 +51,7 @@ public:
     bool isStarted() const { return m_isStarted; }
     Engine::Camera* UICamera() const;
     // The circle-wipe effect on the UI camera's object, or null.
-    Engine::Component* CircleWipe() const;
+    Game::UI::Effects::CircleWipe* CircleWipe() const;
     GameFramework::EventSystem::EventRouter<int>* mUIEventRouter() const;
     Engine::Transform* root() const;
     const std::shared_ptr<LoadingUIContext>& loadingContext() const { return m_loadingContext; }

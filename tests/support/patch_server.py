@@ -130,16 +130,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_endless(int(fault["length"]))
             return
         if kind == "gzipbomb":
-            bomb = zlib.compressobj(9, zlib.DEFLATED, 31)
-            chunk = bytes(1 << 20)
-            parts = [bomb.compress(chunk) for _ in range(int(fault["bytes"]) >> 20)]
-            data = b"".join(parts) + bomb.flush()
+            # Streamed as it is compressed (the body ends with the connection): the client sees
+            # bytes at once, so on a busy machine its speed rule cannot end the transfer before
+            # the decoded size does.
             self.send_response(200)
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Encoding", "gzip")
-            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(data)
+            self.close_connection = True
+            bomb = zlib.compressobj(9, zlib.DEFLATED, 31)
+            chunk = bytes(1 << 20)
+            try:
+                for _ in range(int(fault["bytes"]) >> 20):
+                    self.wfile.write(bomb.compress(chunk) + bomb.flush(zlib.Z_SYNC_FLUSH))
+                self.wfile.write(bomb.flush())
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the client gave up once the body passed its limit
             return
         plain = kind is None and not os.path.basename(self.path).startswith(".")
         if plain and "Range" not in self.headers:

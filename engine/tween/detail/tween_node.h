@@ -23,8 +23,32 @@ struct SequenceNode;
 // Calls a callback, logging what it throws.
 void CallTweenCallback(const std::function<void()>& fn, const char* what);
 
+// Node memory comes from 64-byte aligned blocks packed in slabs and reused (tween_pool.cpp):
+// the per-frame walk then reads whole cache lines of consecutive nodes.
+void* AllocateNode(std::size_t size);
+void FreeNode(void* p, std::size_t size) noexcept;
+
+// Pooled like the nodes: a tween made and finished in steady state allocates nothing.
+struct PooledBlock {
+    static void* operator new(std::size_t size) { return AllocateNode(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FreeNode(p, size); }
+};
+
+// The nodes' shared ownership: node and control block in one pooled block.
+template <typename T>
+struct NodeAllocator {
+    using value_type = T;
+    NodeAllocator() = default;
+    template <typename U>
+    NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateNode(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeNode(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
+};
+
 // What most tweens never set, kept apart so that the per-frame walk touches little memory.
-struct TweenExtras {
+struct TweenExtras : PooledBlock {
     double delay = 0, delayElapsed = 0;
     EaseParams easeParams;
     std::variant<std::monostate, int64_t, std::string> id;
@@ -35,10 +59,6 @@ struct TweenExtras {
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill, onRewind;
 };
 
-// Node memory comes from 64-byte aligned blocks packed in slabs and reused (tween_pool.cpp):
-// the per-frame walk then reads whole cache lines of consecutive nodes.
-void* AllocateNode(std::size_t size);
-void FreeNode(void* p, std::size_t size) noexcept;
 
 struct TweenNode {
     virtual ~TweenNode() = default;
@@ -133,10 +153,10 @@ struct TweenNode {
 };
 
 
-// A new node (from the node pool; its control block lives apart).
+// A new node with its control block, from the node pool.
 template <typename T>
 std::shared_ptr<T> NewNode() {
-    return std::shared_ptr<T>(new T());
+    return std::allocate_shared<T>(NodeAllocator<T>());
 }
 
 // Advances the root nodes of one update type; frameRules: a node made in this frame only starts.

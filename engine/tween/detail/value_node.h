@@ -60,7 +60,7 @@ template <typename T, typename S = T>
 struct ValueNode : TweenNode {
     using Ops = ValueOps<S>;
     // What only the start needs, apart from what every frame reads.
-    struct Setup {
+    struct Setup : PooledBlock {
         std::function<T()> getter;
         S endSetting{}, fromValue{};
         bool fromSet = false, fromRelative = false, relative = false;

@@ -17,6 +17,7 @@ local function SignIn(ctx, user)
     signedIn = true
     Log("UI: signing in as " .. user)
     Sound.Click()
+    -- Through the publisher's SDK (its desktop emulator here): the main screen once it answers.
     Account.SignIn(function(userId)
         ctx:SendEvent(Events.LOGGED_IN, {user = user, userId = userId})
         UI.UIManager.Instance:ShowLoading("Main")

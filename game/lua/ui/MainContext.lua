@@ -3,6 +3,7 @@
 local UI = CS.Game.UISystem
 local Log = CS.Engine.Debug.Log
 local Events = require("UIEvents")
+local MainEffects = require("MainEffects")
 
 local main = UI.LuaUIContext("Main")
 local context = {}
@@ -49,13 +50,21 @@ function view.Open(self)
         local audio = CS.GameFramework.Audios.AudioManager.Instance
         volume:GetComponent("Engine.UI.Slider"):SetValueWithoutNotify(audio.MusicVolume)
         local binder = view.panel:AddComponent(typeof(CS.GameFramework.LuaRuntimeSystem.LuaBehaviour))
+        local uiView, capture = self, nil
         binder:AddSliderValueChange(volume.SceneObject, function(self, go, value)
             audio.MusicVolume = value
             Log(string.format("UI: music volume %.2f", value))
+            -- A picture a moment after the slider last moved (only with a screenshot folder).
+            if capture then uiView:CancelDelayCall(capture) end
+            capture = uiView:DelayCall(uiView, 0.1, function()
+                capture = nil
+                CS.Engine.ScreenCapture.CaptureScreenshot("main.png")
+            end)
         end, view)
-        -- A picture once the play-through has moved the slider (only with a screenshot folder).
-        self:DelayCall(self, 1.1, function() CS.Engine.ScreenCapture.CaptureScreenshot("main.png") end)
     end
+    MainEffects.Wipe()
+    MainEffects.Marquee(view.panel)
+    MainEffects.Reward(view.panel, 10)
     self:LoadSpriteAsync("coin", "ui/common", function(v, param, sprite)
         Log("UI: MainView got sprite " .. sprite.Name .. " for " .. param)
         UI.UIManager.Instance:ShowTinyLoading()

@@ -333,11 +333,11 @@ TEST_F(TweenFrames, KillWithOrWithoutCompletingAndChangeEndValue) {
     auto tc = Recorded(c, 1, 1);
     Runtime::RunFrames(5);
     c = 0.9f;  // someone else moved it
-    EXPECT_TRUE(tc.ChangeEndValue(2.0f, true));
+    EXPECT_TRUE(tc.ChangeEndValue(2.0f));  // from where the value is now
     EXPECT_NEAR(c, 0.9f, 1e-4f);
     Runtime::Step();
     EXPECT_NEAR(c, 0.9f + 0.11f, 1e-4f);
-    EXPECT_TRUE(tc.ChangeEndValue(3.0f, false));  // keeps that start, restarts
+    EXPECT_TRUE(tc.ChangeEndValue(3.0f, true));  // snaps back to that start, restarts
     Runtime::Step();
     EXPECT_NEAR(c, 0.9f + 0.21f, 1e-4f);
 }

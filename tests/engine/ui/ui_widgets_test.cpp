@@ -5,7 +5,9 @@
 #include "tests/support/system_font.h"
 #include "tests/support/ui_pointer.h"
 
+#include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scrollbar.h"
@@ -294,6 +296,28 @@ TEST_F(UIWidgets, DropDownsListTheirOptionsAndTakeTheChosenOne) {
     EXPECT_FALSE(dropdown->IsExpanded());
     EXPECT_EQ(heard, std::vector<int>{2});
     Runtime::Reset();
+}
+
+TEST_F(UIWidgets, MasksBlockClicksOutsideTheirRectangle) {
+    // A button 200 wide under each mask, the mask 100 wide: its right half is hidden.
+    for (bool stencil : {false, true}) {
+        SceneObject* mask = Box(stencil ? "Stencil" : "Rect", screen.canvasObject, {0, stencil ? 150.0f : 0.0f, 100, 100});
+        if (stencil) mask->AddComponent<Mask>();
+        else mask->AddComponent<RectMask2D>();
+        auto* button = Box("Button", mask, {0, 25, 200, 50})->AddComponent<Button>();
+        int clicks = 0;
+        button->onClick.AddListener([&clicks] { ++clicks; });
+        const float y = stencil ? 200.0f : 50.0f;
+        TestUI::Tap({50, y});
+        EXPECT_EQ(clicks, 1) << "inside the mask (" << (stencil ? "stencil" : "rectangle") << ")";
+        TestUI::Tap({150, y});
+        EXPECT_EQ(clicks, 1) << "outside the mask: no click";
+        if (stencil) mask->GetComponent<Mask>()->SetEnabled(false);
+        else mask->GetComponent<RectMask2D>()->SetEnabled(false);
+        TestUI::Tap({150, y});
+        EXPECT_EQ(clicks, 2) << "a disabled mask lets it through";
+        Object::DestroyImmediate(mask);
+    }
 }
 
 }  // namespace
