@@ -282,6 +282,8 @@ int main(int argc, char** argv) {
         // that): the same triangles as one prepared draw cost both sides alike.
         std::printf("sprites: without llvmpipe's geometry work (%.2f ms for these triangles): ours %.2f ms vs %.2f ms: %.1fx lower\n",
                     geometry, ours - geometry, anchor - geometry, (anchor - geometry) / std::max(ours - geometry, 0.01));
+        // Even a submit that cost nothing of its own would pay llvmpipe's geometry work.
+        std::printf("sprites: the most any renderer can reach here: %.2f ms / %.2f ms = %.1fx\n", anchor, geometry, anchor / geometry);
         std::printf("sprites: until the GPU finished: ours %.2f ms, one draw per sprite %.2f ms\n", real("BM_OursToGpuFinish"),
                     real("BM_HandWrittenToGpuFinish"));
     }

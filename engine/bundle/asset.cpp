@@ -107,13 +107,26 @@ bool Material::IsKeywordEnabled(const std::string& keyword) const {
     return std::find(m_keywords.begin(), m_keywords.end(), keyword) != m_keywords.end();
 }
 
+// Setting a value a property already has is no change: materials derived from this one (stencil
+// variants, say) stay valid, and a value written every frame costs no rebuild.
 void Material::SetFloat(const std::string& name, float value) {
-    m_properties[name] = value;
+    auto [it, added] = m_properties.try_emplace(name, value);
+    if (!added) {
+        if (const float* f = std::get_if<float>(&it->second); f && *f == value) return;
+        it->second = value;
+    }
     Changed();
 }
 
 void Material::SetVector(const std::string& name, float x, float y, float z, float w) {
-    m_properties[name] = std::vector<float>{x, y, z, w};
+    std::vector<float> value{x, y, z, w};
+    auto it = m_properties.find(name);
+    if (it != m_properties.end()) {
+        if (const auto* v = std::get_if<std::vector<float>>(&it->second); v && *v == value) return;
+        it->second = std::move(value);
+    } else {
+        m_properties.emplace(name, std::move(value));
+    }
     Changed();
 }
 

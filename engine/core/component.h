@@ -42,6 +42,9 @@ public:
     // Copies this component's state onto a fresh clone. The default copies the registered fields;
     // object references into the cloned subtree are remapped by the caller afterwards.
     virtual void CopyTo(Component& clone) const;
+    // A registered field was written from outside (a script): components that cache what their
+    // fields decide (a UI element's mesh) refresh here.
+    virtual void OnFieldWritten() {}
 
 protected:
     void DestroyNow() override;

@@ -99,6 +99,7 @@ bool ComponentFieldSet(lua_State* L, const Box& box, const char* key) {
         throw ArgumentError(fmt::format("{}.{}: value expected {}, got {}", c->GetType().fullName, key,
                                         ValueKindName(f->kind), DescribeValue(L, -1)));
     f->set(*c, v);
+    c->OnFieldWritten();
     return true;
 }
 

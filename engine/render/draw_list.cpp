@@ -1,11 +1,18 @@
 #include "engine/render/draw_list.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Engine {
 
 namespace {
 uint64_t Field16(int v) { return static_cast<uint64_t>(std::clamp(v, -32768, 32767) + 32768); }
+// A float's bits as an unsigned number in the float's order (-0 and 0 equal; NaN sorts last).
+uint32_t Ordered(float f) {
+    if (f == 0.0f) f = 0.0f;
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
 }  // namespace
 
 void DrawList::Clear() {
@@ -38,20 +45,18 @@ void DrawList::Finish(bool batching) {
     for (uint32_t i = 0; i < m_items.size(); ++i) {
         const DrawKey& k = m_items[i].key;
         const uint64_t key = Field16(k.queue) << 32 | Field16(k.layer) << 16 | Field16(k.order);
-        m_order.push_back({key, k.queue >= kTransparentQueue ? -k.distance : k.distance, i});
+        const float distance = k.queue >= kTransparentQueue ? -k.distance : k.distance;
+        m_order.push_back({key, uint64_t{Ordered(distance)} << 32 | i});
         indexTotal += m_items[i].quads ? m_items[i].count * 6 : m_items[i].count;
     }
     // The item index last keeps equal keys in the order they were added.
-    std::sort(m_order.begin(), m_order.end(), [](const SortEntry& a, const SortEntry& b) {
-        if (a.key != b.key) return a.key < b.key;
-        if (a.distance != b.distance) return a.distance < b.distance;
-        return a.item < b.item;
-    });
+    std::sort(m_order.begin(), m_order.end(),
+              [](const SortEntry& a, const SortEntry& b) { return a.key != b.key ? a.key < b.key : a.tail < b.tail; });
     m_sortedIndices.resize(indexTotal);
     m_batches.clear();
     uint32_t* out = m_sortedIndices.data();
     for (const SortEntry& e : m_order) {
-        const Item& item = m_items[e.item];
+        const Item& item = m_items[static_cast<uint32_t>(e.tail)];
         const auto first = static_cast<uint32_t>(out - m_sortedIndices.data());
         if (item.quads) {
             for (uint32_t q = 0, v = item.first; q < item.count; ++q, v += 4) {

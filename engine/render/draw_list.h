@@ -72,8 +72,7 @@ private:
     };
     struct SortEntry {
         uint64_t key;   // queue, layer, order
-        float distance; // negated for back-to-front queues
-        uint32_t item;
+        uint64_t tail;  // the distance's ordered bits (negated for back-to-front queues), then the item
     };
     std::vector<RenderVertex> m_vertices;
     std::vector<uint32_t> m_indices;

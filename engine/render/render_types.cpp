@@ -2,6 +2,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/image_effect.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 
 namespace Engine {
@@ -10,6 +11,7 @@ void RegisterRenderTypes() {
     (void)Camera::StaticType();
     (void)SpriteRenderer::StaticType();
     (void)ImageEffect::StaticType();
+    (void)ParticleSystem::StaticType();
 }
 
 }  // namespace Engine

@@ -40,6 +40,9 @@ public:
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
     // A copy of the first material that belongs to this renderer (made on first use).
     Material* GetMaterial();
+    // What it draws with while it has no shared material (its template's material, or its
+    // kind's default).
+    virtual Material* FallbackMaterial() const { return nullptr; }
 
     // Adds what this renderer draws for the camera.
     virtual void Emit(DrawList& list, const Camera& camera) = 0;

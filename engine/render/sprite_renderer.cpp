@@ -18,16 +18,18 @@ void SpriteRenderer::SetSprite(std::shared_ptr<Sprite> value) {
     m_held = std::move(value);
 }
 
+Material* SpriteRenderer::FallbackMaterial() const {
+    if (Material* m = material.Get()) return m;
+    static const std::shared_ptr<Material> sprites = DefaultMaterial("Sprites/Default");
+    return sprites.get();
+}
+
 void SpriteRenderer::Emit(DrawList& list, const Camera&) {
     const Sprite* s = sprite.Get();
     if (!s || s->IsUnloaded() || !s->GetTexture()) return;
     Texture2D* texture = s->GetTexture().get();
     Material* m = GetSharedMaterial();
-    if (!m) m = material.Get();
-    if (!m) {
-        static const std::shared_ptr<Material> sprites = DefaultMaterial("Sprites/Default");
-        m = sprites.get();
-    }
+    if (!m) m = FallbackMaterial();
     const SpriteRect r = s->Rect();
     const float ppu = s->PixelsPerUnit();
     const float x0 = -s->PivotX() * r.width / ppu, y0 = -s->PivotY() * r.height / ppu;

@@ -23,6 +23,7 @@ public:
     bool flipY = false;
 
     void Emit(DrawList& list, const Camera& camera) override;
+    Material* FallbackMaterial() const override;
 
 private:
     std::shared_ptr<Sprite> m_held;

@@ -79,6 +79,8 @@ public:
     bool maskable = true;  // masks above clip it
 
     void OnEnable() override { SetAllDirty(); }
+    // Type, fill, alignment and the like written from a script: build again.
+    void OnFieldWritten() override { SetAllDirty(); }
 
 protected:
     // Builds the element's own mesh (a quad over its rectangle by default).

@@ -19,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/skeleton_graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 
@@ -42,6 +43,7 @@ void RegisterUITypes() {
     (void)ScrollRect::StaticType();
     (void)Mask::StaticType();
     (void)RectMask2D::StaticType();
+    (void)SkeletonGraphic::StaticType();
     (void)LayoutElement::StaticType();
     (void)HorizontalLayoutGroup::StaticType();
     (void)VerticalLayoutGroup::StaticType();

@@ -5,7 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/lua_engine.h"
-#include "engine/render/camera_lua.h"
+#include "engine/ui/ui_lua.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tween_lua.h"
 #include "framework/effects/circle_wipe.h"
@@ -18,6 +18,7 @@
 #include "framework/ui/lua_behaviour.h"
 #include "framework/ui/ui_helpers.h"
 #include "framework/ui/ui_lua.h"
+#include "framework/ui/ui_materials_lua.h"
 #include "framework/ui/ui_manager.h"
 
 namespace Game::UISystem {
@@ -229,7 +230,8 @@ void RegisterLuaClasses() {
         Lua::AddAnnotationText("Game.UISystem.Hooks.lua", kHookAnnotations);
         Lua::BindEngineCore();
         Lua::BindAssets();  // sprites reach load callbacks
-        Lua::BindCamera();  // the UI camera; views take screenshots
+        Lua::BindUIGraphics();  // the UI camera, materials and graphics; views take screenshots
+        BindUIMaterials();
         Game::UI::Effects::RegisterLuaClasses();  // the UI manager's CircleWipe
         BindPointerClasses();
         GameFramework::LuaRuntimeSystem::BindLuaBehaviour();  // with the widgets, layout and masks

@@ -167,15 +167,19 @@ const char* kErrorFragment = "#version 300 es\nprecision mediump float;\nout vec
 GpuCounts GpuObjectCounts() { return g_counts; }
 
 struct GlDevice::Impl {
-    // A ring of vertex and index buffers: a list fills the next one, so it does not wait for the
-    // GPU to finish reading an earlier list, and storage is reallocated only when it grows.
+    // A ring of vertex and index buffers written in place: a list maps the next one without
+    // synchronisation (its fence says the GPU is done with what it held before), so it neither
+    // waits for earlier lists nor makes the driver reallocate storage each frame, as replacing
+    // a whole buffer's data would. Storage grows only when a list outgrows it.
     static constexpr int kRing = 4;
     struct Buffers {
         GLuint vao = 0, vbo = 0, ibo = 0;
         size_t vboSize = 0, iboSize = 0;
+        GLsync fence = nullptr;
     };
     Buffers ring[kRing];
     int next = 0;
+    int current = 0;
     GLuint errorProgram = 0;
     GLint errorViewProjection = -1;
     GLuint white = 0, black = 0, clear = 0, bump = 0;
@@ -184,26 +188,41 @@ struct GlDevice::Impl {
     int screenWidth = 0, screenHeight = 0;
     int targetWidth = 0, targetHeight = 0;
     bool depthWritten = true;  // since the last depth clear of the bound target
+    bool partialViewport = false;
+
+    static void Write(GLenum target, size_t& capacity, const void* data, size_t bytes) {
+        if (bytes == 0) return;
+        if (bytes > capacity) {
+            capacity = std::max(bytes, capacity * 2);
+            glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        void* dst = glMapBufferRange(target, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+        if (dst) {
+            std::memcpy(dst, data, bytes);
+            glUnmapBuffer(target);
+        } else {
+            glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+        }
+    }
 
     void Upload(const DrawList& list) {
+        current = next;
         Buffers& b = ring[next];
         next = (next + 1) % kRing;
+        if (b.fence) {
+            glClientWaitSync(b.fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{5'000'000'000});
+            glDeleteSync(b.fence);
+            b.fence = nullptr;
+        }
         glBindVertexArray(b.vao);
-        const size_t vbytes = list.Vertices().size() * sizeof(RenderVertex);
-        const size_t ibytes = list.Indices().size() * sizeof(uint32_t);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        if (vbytes > b.vboSize) {
-            b.vboSize = std::max(vbytes, b.vboSize * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vboSize), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), list.Vertices().data());
+        Write(GL_ARRAY_BUFFER, b.vboSize, list.Vertices().data(), list.Vertices().size() * sizeof(RenderVertex));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
-        if (ibytes > b.iboSize) {
-            b.iboSize = std::max(ibytes, b.iboSize * 2);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.iboSize), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), list.Indices().data());
+        Write(GL_ELEMENT_ARRAY_BUFFER, b.iboSize, list.Indices().data(), list.Indices().size() * sizeof(uint32_t));
     }
+
+    // After a list's draws: its buffers are free again once the GPU passes this point.
+    void Fence() { ring[current].fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); }
 
     static GLuint SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         GLuint t = 0;
@@ -426,6 +445,7 @@ GlDevice::~GlDevice() {
     if (d.screenDepth) glDeleteRenderbuffers(1, &d.screenDepth);
     glDeleteProgram(d.errorProgram);
     for (auto& b : d.ring) {
+        if (b.fence) glDeleteSync(b.fence);
         glDeleteBuffers(1, &b.vbo);
         glDeleteBuffers(1, &b.ibo);
         glDeleteVertexArrays(1, &b.vao);
@@ -477,11 +497,14 @@ void GlDevice::BindTarget(Texture2D* target, int x, int y, int width, int height
     }
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
+    d.partialViewport = x > 0 || y > 0 || width < d.targetWidth || height < d.targetHeight;
 }
 
 void GlDevice::Clear(bool color, Color c, bool depth) {
     if (!color && !depth) return;
-    glEnable(GL_SCISSOR_TEST);  // a camera's viewport clears only its own rectangle
+    // A camera's viewport clears only its own rectangle; a whole target clears without scissor,
+    // which lets the driver clear it outright rather than draw the clear.
+    if (m_impl->partialViewport) glEnable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
@@ -512,6 +535,7 @@ void GlDevice::Draw(const DrawList& list, const Matrix4x4& viewProjection, int, 
                        reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
         ++m_drawCalls;
     }
+    d.Fence();
 }
 
 std::vector<uint8_t> GlDevice::ReadScreen() {

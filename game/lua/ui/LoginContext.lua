@@ -51,9 +51,38 @@ function view.GetPreloadResourceInfo(self)
     return {{UI.UIPreloadType.TYPE_TEMPLATE, UI.UIPreloadPriority.PRIORITY_STANDARD, "LoginPanel", "ui/login"}}
 end
 
+-- Gold motes drift up over the login screen. The panel draws with the UI camera (camera space,
+-- on a plane 100 units ahead), so particles nearer the camera show over it.
+local function AddMotes(panel)
+    local camera = UI.UIManager.Instance.UICamera
+    local canvas = panel and panel:GetComponent(typeof(CS.Engine.Canvas))
+    if not camera or not canvas then return nil end
+    canvas.renderMode = CS.Engine.RenderMode.ScreenSpaceCamera
+    canvas.worldCamera = camera
+    local motes = CS.Engine.SceneObject("LoginMotes")
+    motes.Transform:SetParent(camera.Transform, false)
+    motes.Transform.LocalPosition = CS.Engine.Vector3(0, -32, 50)
+    local ps = motes:AddComponent(typeof(CS.Engine.ParticleSystem))
+    ps.sortingOrder = 100  -- over every element of the panel, nested canvases included
+    ps.startLifetime = 4.5
+    ps.startSpeed = 13
+    ps.startSize = 2.2
+    ps.shapeAngle = 55
+    ps.rateOverTime = 12
+    ps.gravityModifier = -0.05
+    ps.sizeOverLifetimeEnd = 0.3
+    ps.colorOverLifetimeEnabled = true
+    ps.colorOverLifetime = {{0, 1, 0.9, 0.45, 0}, {0.15, 1, 0.85, 0.35, 0.9}, {1, 1, 0.55, 0.15, 0}}
+    ps.randomSeed = 12
+    ps:Play()
+    ps:Simulate(3)  -- already drifting when the screen first shows
+    return motes
+end
+
 function view.Open(self)
     local panel = self:LoadSceneObject("LoginPanel", "ui/login", self.mViewRootNode)
     Log("UI: LoginView open, panel " .. (panel and panel.Name or "missing"))
+    view.motes = AddMotes(panel)
     -- A picture of the screen once it is up (written only when the runner has a screenshot folder).
     self:DelayCall(self, 0.5, function() CS.Engine.ScreenCapture.CaptureScreenshot("login.png") end)
     -- The name field and the login button, bound to Lua functions through a LuaBehaviour.
@@ -77,6 +106,8 @@ end
 
 function view.Close(self)
     Log("UI: LoginView closing")
+    if view.motes then CS.Engine.Object.Destroy(view.motes) end
+    view.motes = nil
     self:Closed()
 end
 

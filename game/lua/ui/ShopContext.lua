@@ -36,11 +36,15 @@ function context.Init(self)
     end)
 end
 
+local HERO_COINS = 10  -- what the header shows
+
 -- A row instance is made: its table keeps the parts that filling changes.
 local function MakeRow(go, n)
     local tf = go.Transform
     local row = {name = tf:Find("Name"):GetComponent("Engine.UI.Text"), price = tf:Find("Price"):GetComponent("Engine.UI.Text"),
-                 icons = {Sword = tf:Find("Sword").SceneObject, Apple = tf:Find("Apple").SceneObject, Shield = tf:Find("Shield").SceneObject}}
+                 icons = {Sword = tf:Find("Sword").SceneObject, Apple = tf:Find("Apple").SceneObject, Shield = tf:Find("Shield").SceneObject},
+                 -- the whole row on the shared UI material, so that it can turn grey
+                 materials = UI.UIMaterialHelperEx.Get(go)}
     UI.CustomEventSystemHandler.Get(tf:Find("Buy")):SetOnClick(row, function(self)
         local item = goods[self.index + 1]
         Log(string.format("UI: bought %s for %g", item.name, item.price))
@@ -54,6 +58,8 @@ local function FillRow(row, k)
     row.name.text = item.name
     row.price.text = string.format("%g", item.price)
     for icon, object in pairs(row.icons) do object:SetActive(icon == item.icon) end
+    -- Goods dearer than the hero's purse show in greyscale.
+    row.materials:SetGrayMode(item.price > HERO_COINS)
 end
 
 function view.Open(self)
