@@ -86,7 +86,7 @@ void RegisterLuaClasses() {
             .Field("ThresholdUnits", &LongPressGesture::ThresholdUnits);
         Class<AnyInputSystem>("AnyInput.AnyInputSystem")
             .Base<Engine::Behaviour>()
-            .StaticProperty("Instance", [] { return AnyInputSystem::Instance(); })
+            .StaticProperty("Instance", [] { return Engine::Lua::NotNull(AnyInputSystem::Instance()); })
             .Method("AddGesture", &AnyInputSystem::AddGesture, Names{"gesture"})
             .Method("RemoveGesture", &AnyInputSystem::RemoveGesture, Names{"gesture"});
         return true;
