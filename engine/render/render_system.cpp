@@ -88,8 +88,13 @@ void RenderCamera(Camera& camera) {
         image = RenderSystem::GetTemporary(static_cast<int>(viewport.width), static_cast<int>(viewport.height));
         target = {image.get(), Rect(0, 0, viewport.width, viewport.height)};
     }
-    Bind(target);
     const bool clearColor = camera.clearFlags == CameraClearFlags::SolidColor;
+    // A camera that keeps what lies beneath (depth-only or no clear) draws its effects' image on
+    // top of it: the image starts as a copy of that, not as a pooled texture's stale pixels.
+    if (image && !clearColor)
+        s.device->CopyColor(finalTexture, static_cast<int>(viewport.x), static_cast<int>(viewport.y),
+                            static_cast<int>(viewport.width), static_cast<int>(viewport.height), *image);
+    Bind(target);
     s.device->Clear(clearColor, camera.backgroundColor, camera.clearFlags != CameraClearFlags::Nothing);
 
     const Matrix4x4 viewProjection = camera.ProjectionMatrix() * camera.WorldToCameraMatrix();

@@ -483,6 +483,17 @@ void GlDevice::SetScreenSize(int width, int height) {
     d.screenHeight = height;
 }
 
+void GlDevice::CopyColor(Texture2D* from, int x, int y, int width, int height, Texture2D& to) {
+    Impl& d = *m_impl;
+    const GLuint read = from ? d.Resident(*from)->framebuffer : d.screenFbo;
+    const GLuint draw = d.Resident(to)->framebuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    glDisable(GL_SCISSOR_TEST);  // only clears of part of a target use it
+    glBlitFramebuffer(x, y, x + width, y + height, 0, 0, to.Width(), to.Height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, draw);
+}
+
 void GlDevice::BindTarget(Texture2D* target, int x, int y, int width, int height) {
     Impl& d = *m_impl;
     d.depthWritten = true;  // unknown until the target's depth is cleared

@@ -29,6 +29,9 @@ public:
     // Null: the screen target.
     void BindTarget(Texture2D* target, int x, int y, int width, int height);
     void Clear(bool color, Color clearColor, bool depth);
+    // Copies the (x, y, width, height) region of `from` (null: the screen target) to the whole of
+    // the render target `to`.
+    void CopyColor(Texture2D* from, int x, int y, int width, int height, Texture2D& to);
     void Draw(const DrawList& list, const Matrix4x4& viewProjection, int targetWidth, int targetHeight);
     // The screen target's pixels, rows top to bottom.
     std::vector<uint8_t> ReadScreen();

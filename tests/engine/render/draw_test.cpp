@@ -155,6 +155,24 @@ public:
 };
 VELMORA_DEFINE_TYPE(InvertRightHalf, "Tests.InvertRightHalf") {}
 
+// A depth-only camera with an effect draws over what the cameras before it drew: its effect's
+// image starts as that, not as the stale pixels of a pooled texture from an earlier frame.
+TEST_F(DrawTest, ADepthOnlyCamerasEffectKeepsWhatLiesBeneath) {
+    Camera* below = MakeCamera(6, {0.2f, 0.4f, 0.6f, 1});
+    MakeSprite("red", SpriteOf(Solid(kRed), 4), {0, 0, 0});
+    Camera* over = MakeCamera(6, {1, 1, 1, 1});
+    over->depth = 1;
+    over->clearFlags = CameraClearFlags::Depth;
+    over->cullingMask = 0;  // draws nothing of its own
+    over->GetSceneObject()->AddComponent<ImageEffect>();  // the plain copy
+    Runtime::Step();
+    below->backgroundColor = {0.6f, 0.2f, 0.2f, 1};  // a later frame with other pixels
+    Runtime::Step();
+    EXPECT_NEAR(Pixel(10, 10).r, 153, 2);  // this frame's background, not the last one's
+    EXPECT_NEAR(Pixel(10, 10).b, 51, 2);
+    EXPECT_EQ(Pixel(80, 60).r, kRed.r);    // the sprite under the depth-only camera
+}
+
 TEST_F(DrawTest, ImageEffectsProcessTheCamerasImage) {
     Camera* camera = MakeCamera(6, {0.2f, 0.4f, 0.6f, 1});
     MakeSprite("red", SpriteOf(Solid(kRed), 4), {0, 0, 0});
