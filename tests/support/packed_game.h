@@ -30,12 +30,6 @@ namespace VelmoraTest {
 
 class PackedGameTest : public ::testing::Test {
 protected:
-    static constexpr const char* kMainScene = R"({"objects": [
-      {"name": "EventSystem"},
-      {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
-      {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
-      {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
-
     // A loading context with its two views, for games that show the loading screen.
     static std::pair<std::string, std::string> LoadingWithViews() {
         return {"lua/Loading.lua",
@@ -92,10 +86,7 @@ protected:
             if (m == message) return frame;
         return -1;
     }
-    static void Write(const std::filesystem::path& path, const std::string& text) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    static void Write(const std::filesystem::path& path, const std::string& text) { WriteFile(path, text); }
     std::filesystem::path Source() const { return m_dir.Path() / "game"; }
     std::filesystem::path Writable() const { return m_dir.Path() / "writable"; }
 

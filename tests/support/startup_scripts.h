@@ -8,6 +8,14 @@
 
 namespace VelmoraTest {
 
+// The main scene a fixture game needs: the event system, the UI camera, the start-up canvas and
+// the application root.
+inline constexpr const char* kMainScene = R"({"objects": [
+  {"name": "EventSystem"},
+  {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
+  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
+  {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
+
 // (path below the game source, text) pairs.
 inline std::vector<std::pair<std::string, std::string>> StartupScripts() {
     return {

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "tests/support/run_process.h"
 #include "tests/support/startup_scripts.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -19,21 +21,10 @@ using ::testing::Not;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard error and standard output, in order
-};
+using VelmoraTest::kMainScene;
+using VelmoraTest::RunResult;
 
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-constexpr const char* kMainScene = R"({"objects": [
-  {"name": "EventSystem"},
-  {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
-  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
-  {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
+void Write(const fs::path& path, const std::string& text) { VelmoraTest::WriteFile(path, text); }
 
 class DailyLoop : public ::testing::Test {
 protected:
@@ -61,15 +52,8 @@ protected:
         Write(in, input);
         const std::string writable = args.rfind("run ", 0) == 0 ? " --writable " + (dir / "writable").string() : "";
         const std::string cmd = "timeout -k 5 120 " + std::string(VELMORA_BIN_DIR) + "/velmora " + args + writable + " < " +
-                                in.string() + " > " + log.string() + " 2>&1";
-        RunResult run;
-        const int raw = std::system(cmd.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream text(log);
-        std::stringstream all;
-        all << text.rdbuf();
-        run.output = all.str();
-        return run;
+                                in.string();
+        return VelmoraTest::RunToLog(cmd, log);
     }
 };
 

@@ -16,27 +16,18 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/run_process.h"
 #include "tests/support/startup_scripts.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
+using VelmoraTest::kMainScene;
+using VelmoraTest::RunResult;
 
-constexpr const char* kMainScene = R"({"objects": [
-  {"name": "EventSystem"},
-  {"name": "UICamera", "components": [{"type": "Engine.Camera"}]},
-  {"name": "InitCanvas", "components": [{"type": "Engine.CanvasGroup"}]},
-  {"name": "GameRoot", "components": [{"type": "Game.VelmoraGameRoot"}]}]})";
-
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Write(const fs::path& path, const std::string& text) { VelmoraTest::WriteFile(path, text); }
 
 class RunnerTest : public ::testing::Test {
 protected:
@@ -72,17 +63,9 @@ protected:
     // Runs the runner (bounded: it is killed after two minutes) with `env` before the command and
     // `cwd` as its working directory.
     static RunResult Velmora(const std::string& args, const std::string& env = "", const fs::path& cwd = {}) {
-        const fs::path log = dir / "run.log";
-        std::string cmd = (cwd.empty() ? "" : "cd " + cwd.string() + " && ") + "env " + env + " timeout -k 5 120 " +
-                          std::string(VELMORA_BIN_DIR) + "/velmora " + args + " > " + log.string() + " 2>&1";
-        RunResult run;
-        const int raw = std::system(cmd.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        run.output = text.str();
-        return run;
+        const std::string cmd = (cwd.empty() ? "" : "cd " + cwd.string() + " && ") + "env " + env + " timeout -k 5 120 " +
+                                std::string(VELMORA_BIN_DIR) + "/velmora " + args;
+        return VelmoraTest::RunToLog(cmd, dir / "run.log");
     }
 
     static std::string Writable(const std::string& name) {
