@@ -17,6 +17,7 @@
 #include "framework/assets/asset_sync_manager.h"
 #include "framework/assets/obb_manager.h"
 #include "framework/config/configure_manager.h"
+#include "framework/core/guarded_update.h"
 #include "framework/core/routine_host.h"
 #include "framework/core/scene_object_pool.h"
 #include "framework/events/event_manager.h"
@@ -100,12 +101,7 @@ void GameRoot::OnDestroy() {
 
 void GameRoot::UpdateManager(const char* name, const std::function<void()>& update) {
     // One manager's failure is logged and never skips the managers after it.
-    try {
-        update();
-    } catch (const std::exception& e) {
-        Engine::Debug::Write(Engine::LogType::Error, std::string(Engine::ErrorTypeName(e)) + " in " + name + ".Update: " + e.what(),
-                             Engine::ErrorStackTrace(e));
-    }
+    GuardedUpdate(name, update);
 }
 
 void GameRoot::Update() {

@@ -3,6 +3,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/lua/lua.h"
+#include "framework/core/guarded_update.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/ui/lua_event_functions.h"
 #include "framework/ui/ui_lua.h"
@@ -72,7 +73,11 @@ void ModelManager::Init() {
 
 void ModelManager::Update() {
     if (!m_isInited) return;
-    for (size_t i = 0; i < models.size(); ++i) models[i]->Update();
+    // A model whose update fails is logged; the models after it still update this frame.
+    for (size_t i = 0; i < models.size(); ++i) {
+        const std::shared_ptr<IModel> model = models[i];
+        GameFramework::GuardedUpdate("model", model->Name(), [&] { model->Update(); });
+    }
 }
 
 void ModelManager::Destory() {

@@ -12,6 +12,7 @@
 #include "engine/lua/lua.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_types.h"
+#include "framework/core/guarded_update.h"
 #include "framework/core/routine_host.h"
 #include "framework/effects/circle_wipe.h"
 #include "framework/events/event_router_collections.h"
@@ -173,9 +174,14 @@ void UIManager::Start() {
 
 void UIManager::Update() {
     if (!m_isStarted) return;
-    if (m_loadingContext) m_loadingContext->Update();
-    // By index: an update may register another context.
-    for (size_t i = 0; i < allContexts.size(); ++i) allContexts[i]->Update();
+    // A context whose update fails is logged; the contexts after it still update this frame.
+    auto update = [](IUIContext& context) { GameFramework::GuardedUpdate("context", context.mKey(), [&] { context.Update(); }); };
+    if (m_loadingContext) update(*m_loadingContext);
+    // By index: an update may register another context. The shared pointer keeps it alive meanwhile.
+    for (size_t i = 0; i < allContexts.size(); ++i) {
+        const std::shared_ptr<IUIContext> context = allContexts[i];
+        update(*context);
+    }
 }
 
 const IUIFramework* UIManager::FindFramework(const std::string& key) const {

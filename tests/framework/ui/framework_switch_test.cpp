@@ -1,6 +1,7 @@
 // Registration, configuration and the framework switch, frame by frame.
 #include "tests/framework/ui/ui_fixture.h"
 
+#include "engine/core/errors.h"
 #include "engine/core/transform.h"
 
 namespace UITest {
@@ -12,7 +13,7 @@ protected:
         UITestBase::SetUp();
         Script("LoadingCtx", "Loading()");
         Script("MainCtx", R"(
-local c = Ctx('Main', {Update = function(self) mainUpdates = (mainUpdates or 0) + 1 end})
+local c = Ctx('Main', {Update = function(self) mainUpdates = (mainUpdates or 0) + 1 if mainFails then error(mainFails) end end})
 View(c, 'MainView', true, {GetPreloadResourceInfo = function(v)
   T('MainView.Preload')
   return {{CS.Game.UISystem.UIPreloadType.TYPE_SPRITE, CS.Game.UISystem.UIPreloadPriority.PRIORITY_STANDARD, 'coin', 'ui/common'},
@@ -242,6 +243,34 @@ TEST_F(FrameworkSwitch, ContextsAreUpdatedEveryFrameViewsOnlyWhileAwake) {
     EXPECT_THROW(Base("Login").RegisterView(late), Engine::ArgumentError);
     Base("Login").SendViewMessage("Nope", std::any());
     EXPECT_TRUE(Logged("no View Named Nope"));
+}
+
+// Guards against one context's failing update skipping the contexts after it in that frame.
+TEST_F(FrameworkSwitch, AFailingContextUpdateIsLoggedAndTheOthersStillUpdate) {
+    Frame();
+    Lua("mainFails = 'main broke'; mainUpdates = 0; loginUpdates = 0");
+    for (int frame = 1; frame <= 3; ++frame) {
+        Frame();
+        EXPECT_EQ(Eval<int>("mainUpdates"), frame);
+        EXPECT_EQ(Eval<int>("loginUpdates"), frame);  // registered after Main
+        const auto failures = std::count_if(errors.begin(), errors.end(), [](const std::string& e) {
+            return e.starts_with("LuaError in context Main.Update: ") && e.find("main broke") != std::string::npos;
+        });
+        EXPECT_EQ(failures, frame) << ::testing::PrintToString(errors);
+    }
+    // A failure of our own is named by its type; the loading context, updated first, skips nothing.
+    struct Broken : BaseUIContext {
+        using BaseUIContext::BaseUIContext;
+        void OnInit() override {}
+        void OnAwake() override { Awaked(); }
+        void OnSleep() override {}
+        void OnUpdate() override { throw Engine::InvalidOperationError("broken context"); }
+    };
+    Lua("mainFails = nil");
+    UI().RegisterContext(std::make_shared<Broken>("Broken"));
+    Frame();
+    EXPECT_EQ(Eval<int>("mainUpdates"), 4);
+    EXPECT_TRUE(Logged("InvalidOperationError in context Broken.Update: broken context"));
 }
 
 }  // namespace

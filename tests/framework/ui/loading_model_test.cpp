@@ -105,7 +105,7 @@ protected:
 local m = CS.Game.UISystem.LuaModel('Bag')
 m:ConnectLua({
   Init = function(self) T('Bag.Init') end,
-  Update = function(self) T('Bag.Update') end,
+  Update = function(self) T('Bag.Update') if bagFails then error('bag broke') end end,
   Dismiss = function(self) T('Bag.Dismiss') end})
 Bag = {}
 function Bag.Count(self, a, b) return self.Name, a + b, 'done' end
@@ -133,6 +133,20 @@ TEST_F(Models, UpdatedOnlyBetweenInitAndDestory) {
     MM().Init();  // the models stay registered
     Frame();
     EXPECT_EQ(Trace(), "Bag.Init Bag.Update Bag.Dismiss Bag.Init Bag.Update");
+}
+
+// Guards against one model's failing update skipping the models after it in that frame.
+TEST_F(Models, AFailingModelUpdateIsLoggedAndTheOthersStillUpdate) {
+    Lua(R"(later = CS.Game.UISystem.LuaModel('Later')
+           later:ConnectLua({Update = function(self) T('Later.Update') end}))");
+    MM().Init();
+    Lua("bagFails = true");
+    Frames(2);
+    EXPECT_EQ(Trace(), "Bag.Init Bag.Update Later.Update Bag.Update Later.Update");
+    const auto failures = std::count_if(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.starts_with("LuaError in model Bag.Update: ") && e.find("bag broke") != std::string::npos;
+    });
+    EXPECT_EQ(failures, 2) << ::testing::PrintToString(errors);
 }
 
 TEST_F(Models, InvokeGetModelAndDuplicateNames) {
