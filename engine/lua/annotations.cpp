@@ -90,6 +90,13 @@ void WriteFunction(std::string& out, const ClassInfo& cls, const Member& m, bool
     out += fmt::format("function {}{}{}({}) end\n\n", Local(cls), isStatic ? "." : ":", m.name, params);
 }
 
+// Another name of a bound class: the same enumeration table, or a class deriving from nothing new.
+std::string AliasText(const ClassInfo& cls, const std::string& alias) {
+    std::string out = "---@meta\n-- Generated from the Lua binding registry; do not edit.\n\n";
+    if (cls.isEnum) return out + "---@type CS." + cls.fullName + "\nCS." + alias + " = CS." + cls.fullName + "\n";
+    return out + "---@class CS." + alias + " : CS." + cls.fullName + "\nCS." + alias + " = CS." + cls.fullName + "\n";
+}
+
 std::string ClassText(const ClassInfo& cls) {
     std::string out = "---@meta\n-- Generated from the Lua binding registry; do not edit.\n\n";
     const std::string type = "CS." + cls.fullName;
@@ -204,7 +211,7 @@ void AddAnnotationText(const std::string& fileName, const std::string& text) {
 }
 
 std::string AnnotationsFor(const std::string& fullName) {
-    if (const ClassInfo* cls = Detail::FindClass(fullName)) return ClassText(*cls);
+    if (const ClassInfo* cls = Detail::FindClass(fullName)) return cls->fullName == fullName ? ClassText(*cls) : AliasText(*cls, fullName);
     throw KeyNotFoundError("no bound class named " + fullName);
 }
 
@@ -218,7 +225,10 @@ std::vector<std::filesystem::path> WriteAnnotations(const std::filesystem::path&
         WriteFile(written.back(), text);
     };
     write("CS.lua", GlobalsText());
-    for (auto& c : Detail::AllClasses()) write(c->fullName + ".lua", ClassText(*c));
+    for (auto& c : Detail::AllClasses()) {
+        write(c->fullName + ".lua", ClassText(*c));
+        for (const std::string& alias : c->aliases) write(alias + ".lua", AliasText(*c, alias));
+    }
     for (const TypeInfo* info : TypeRegistry::All())
         if (!Detail::FindClass(info->fullName)) write(info->fullName + ".lua", RegistryOnlyText(*info));
     for (const auto& [name, text] : ExtraTexts())

@@ -111,6 +111,17 @@ ClassInfo& RegisterClass(const std::type_info& type, const std::string& fullName
     return *raw;
 }
 
+void AddAlias(const ClassInfo& cls, const std::string& fullName) {
+    auto& r = TheRegistry();
+    if (auto it = r.byName.find(fullName); it != r.byName.end()) {
+        if (it->second != &cls) throw InvalidOperationError("class name " + fullName + " is bound to another type");
+        return;
+    }
+    auto* named = const_cast<ClassInfo*>(&cls);
+    r.byName.emplace(fullName, named);
+    named->aliases.push_back(fullName);
+}
+
 const ClassInfo* FindClass(const std::type_info& type) {
     auto& r = TheRegistry();
     auto it = r.byType.find(type);
@@ -125,8 +136,11 @@ const ClassInfo* FindClass(const std::string& fullName) {
 
 bool HasNamespace(const std::string& path) {
     const std::string prefix = path + ".";
-    for (auto& c : TheRegistry().classes)
+    for (auto& c : TheRegistry().classes) {
         if (c->fullName.compare(0, prefix.size(), prefix) == 0) return true;
+        for (const std::string& alias : c->aliases)
+            if (alias.compare(0, prefix.size(), prefix) == 0) return true;
+    }
     return false;
 }
 

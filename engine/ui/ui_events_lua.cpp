@@ -8,6 +8,8 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/press_tracker.h"
+#include "engine/lua/detail/class_info.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/raycaster.h"
 #include "engine/ui/rect_transform.h"
@@ -24,6 +26,21 @@ std::shared_ptr<PointerEventData> NewPointerEvent(EventSystem* system) {
     return data;
 }
 }  // namespace
+
+void BindPointerClickHandlerState(const std::string& fullName) {
+    using S = PointerClickHandlerState;
+    if (const Detail::ClassInfo* cls = Detail::FindClass(typeid(S))) {
+        Detail::AddAlias(*cls, fullName);
+        return;
+    }
+    Enum<S>(fullName)
+        .Value("IDLE", S::IDLE)
+        .Value("TOUCHED", S::TOUCHED)
+        .Value("TOUCH_OUTSIDE", S::TOUCH_OUTSIDE)
+        .Value("TOUCH_INSIDE", S::TOUCH_INSIDE)
+        .Value("LONGPRESS_TRIGGERED", S::LONGPRESS_TRIGGERED)
+        .Value("LONGPRESS_REPEAT", S::LONGPRESS_REPEAT);
+}
 
 void BindUIEvents() {
     static const bool done = [] {

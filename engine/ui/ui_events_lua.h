@@ -17,6 +17,10 @@ namespace Engine::Lua {
 // Registers the classes once per process; later calls do nothing.
 void BindUIEvents();
 
+// The press states of the pointer components (PressTracker) under a script name; a second name
+// is another name for the same enumeration.
+void BindPointerClickHandlerState(const std::string& fullName);
+
 template <typename... Args>
 struct UIEventHandle {
     Ref<Component> owner;

@@ -11,6 +11,7 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/tilemap/tile_layer_lua.h"
+#include "engine/ui/ui_events_lua.h"
 #include "framework/core/routine_host.h"
 #include "framework/gridmap/bind_fog.h"
 #include "framework/gridmap/fog.h"
@@ -55,13 +56,7 @@ SceneObject* ObjectOf(const LuaValue& v) {
 void BindObjectHandler() {
     using H = ObjectHandler;
     auto self = [](H& h) { return Ref<Transform>(h.GetTransform()); };
-    Lua::Enum<PointerClickHandlerState>("Game.GridMapSystem.PointerClickHandlerState")
-        .Value("IDLE", PointerClickHandlerState::IDLE)
-        .Value("TOUCHED", PointerClickHandlerState::TOUCHED)
-        .Value("TOUCH_OUTSIDE", PointerClickHandlerState::TOUCH_OUTSIDE)
-        .Value("TOUCH_INSIDE", PointerClickHandlerState::TOUCH_INSIDE)
-        .Value("LONGPRESS_TRIGGERED", PointerClickHandlerState::LONGPRESS_TRIGGERED)
-        .Value("LONGPRESS_REPEAT", PointerClickHandlerState::LONGPRESS_REPEAT);
+    Lua::BindPointerClickHandlerState("Game.GridMapSystem.PointerClickHandlerState");
     Lua::Class<H>("Game.GridMapSystem.ObjectHandler")
         .Base<Engine::Behaviour>()
         .Static("Get", [](const LuaValue& target) { return H::Get(ObjectOf(target)); }, Lua::Names{"target"})

@@ -1,6 +1,7 @@
 #include "framework/gridmap/object_handler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -13,7 +14,6 @@
 namespace Game::GridMapSystem {
 
 using Engine::Vector2;
-using State = PointerClickHandlerState;
 
 VELMORA_DEFINE_TYPE(ObjectHandler, "Game.GridMapSystem.ObjectHandler") {
     type.Field("longPressTime", &ObjectHandler::longPressTime).Field("longPressRepeatTime", &ObjectHandler::longPressRepeatTime);
@@ -81,61 +81,61 @@ void ObjectHandler::Forward(Handler handler, const ObjectPointerEvent& e) {
     --m_forwarding;
 }
 
-void ObjectHandler::HandleDown(const ObjectPointerEvent& e) {
-    if (mState == State::IDLE) {
-        deltaTime = 0;
-        mState = State::TOUCHED;
-        mTouchPressPos = curTouchPos = mLastTouchPos = e.position;
-        if (onTouchDown) onTouchDown(e.position.x, e.position.y);
-    }
-}
+void ObjectHandler::HandleDown(const ObjectPointerEvent& e) { m_press.Down(e.position, *this); }
 
-void ObjectHandler::HandleEnter(const ObjectPointerEvent&) {
-    if (mState == State::TOUCH_OUTSIDE) {
-        mState = State::TOUCH_INSIDE;
-        if (onTouchInSide) onTouchInSide();
-    }
-}
+void ObjectHandler::HandleEnter(const ObjectPointerEvent&) { m_press.Enter(*this); }
 
-void ObjectHandler::HandleExit(const ObjectPointerEvent& e) {
-    curTouchPos = e.position;
-    if (mState == State::TOUCHED || mState == State::TOUCH_INSIDE || mState == State::LONGPRESS_TRIGGERED) {
-        mState = State::TOUCH_OUTSIDE;
-        if (onTouchOutSide) onTouchOutSide();
-    }
-}
+void ObjectHandler::HandleExit(const ObjectPointerEvent& e) { m_press.Exit(e.position, *this); }
 
 void ObjectHandler::HandleUp(const ObjectPointerEvent& e) {
-    if (mState == State::TOUCHED) {
-        curTouchPos = e.position;
-        if (onTouchUp) onTouchUp(e.position.x, e.position.y, false, e.dragging);
-        if (!e.dragging && mMovedDistance < ConstMoveDistance) {
-            // Owners may remove themselves or others while being called.
-            const auto callbacks = onClickCallbacks;
-            for (const auto& c : callbacks) {
-                const bool present = std::any_of(onClickCallbacks.begin(), onClickCallbacks.end(),
-                                                 [&](const OwnerClick& k) { return k.owner.RawEquals(c.owner); });
-                if (!present) continue;
-                try {
-                    c.func.Invoke<void>(c.owner);
-                } catch (const std::exception& ex) {
-                    Engine::Debug::LogError(std::string("ObjectHandler click: ") + ex.what());
-                }
-            }
-            if (onClick) onClick(curTouchPos.x, curTouchPos.y);
-            if (onMultiClick && e.clickCount >= 2) onMultiClick(e.clickCount, curTouchPos.x, curTouchPos.y);
+    const int outer = std::exchange(m_releaseClickCount, e.clickCount);
+    m_press.Up(e.position, e.dragging, *this);
+    m_releaseClickCount = outer;
+}
+
+void ObjectHandler::PressDown(Vector2 pos) {
+    if (onTouchDown) onTouchDown(pos.x, pos.y);
+}
+
+void ObjectHandler::PressUp(Vector2 pos, bool outside, bool dragging) {
+    if (onTouchUp) onTouchUp(pos.x, pos.y, outside, dragging);
+}
+
+void ObjectHandler::PressClick(Vector2 at) {
+    // Owners may remove themselves or others while being called.
+    const auto callbacks = onClickCallbacks;
+    for (const auto& c : callbacks) {
+        const bool present =
+            std::any_of(onClickCallbacks.begin(), onClickCallbacks.end(), [&](const OwnerClick& k) { return k.owner.RawEquals(c.owner); });
+        if (!present) continue;
+        try {
+            c.func.Invoke<void>(c.owner);
+        } catch (const std::exception& ex) {
+            Engine::Debug::LogError(std::string("ObjectHandler click: ") + ex.what());
         }
-        mState = State::IDLE;
-    } else if (mState != State::IDLE) {
-        curTouchPos = e.position;
-        const bool outside = mState == State::TOUCH_OUTSIDE;
-        if (onTouchUp) onTouchUp(e.position.x, e.position.y, outside, e.dragging);
-        mState = State::IDLE;
     }
+    if (onClick) onClick(at.x, at.y);
+    if (onMultiClick && m_releaseClickCount >= 2) onMultiClick(m_releaseClickCount, at.x, at.y);
+}
+
+void ObjectHandler::PressLongPress(Vector2 pressPos) {
+    if (onLongPress) onLongPress(pressPos.x, pressPos.y);
+}
+
+void ObjectHandler::PressMove(Vector2 pos) {
+    if (onTouchMove) onTouchMove(pos.x, pos.y);
+}
+
+void ObjectHandler::PressLeft() {
+    if (onTouchOutSide) onTouchOutSide();
+}
+
+void ObjectHandler::PressReturned() {
+    if (onTouchInSide) onTouchInSide();
 }
 
 void ObjectHandler::HandleBeginDrag(const ObjectPointerEvent& e) {
-    curTouchPos = e.position;
+    m_press.MoveTo(e.position);
     // A drag that starts on an object goes on to the draggable thing behind it (the map's
     // camera drag, say): the nearest drag handler above that takes no presses of its own and
     // whose box holds the point under the pointer.
@@ -150,7 +150,7 @@ void ObjectHandler::HandleBeginDrag(const ObjectPointerEvent& e) {
     if (box->GetBounds().Contains(world)) bindTarget.emplace_back(dragger);
 }
 
-void ObjectHandler::HandleMove(const ObjectPointerEvent& e) { curTouchPos = e.position; }
+void ObjectHandler::HandleMove(const ObjectPointerEvent& e) { m_press.MoveTo(e.position); }
 
 ObjectPointerEvent ObjectHandler::From(const Engine::PointerEventData& e) {
     return {e.position, e.dragging, e.clickCount, e.PressEventCamera()};
@@ -187,43 +187,10 @@ VELMORA_OBJECT_HANDLER_ENTRY(OnEndDrag, HandleMove, EndDrag)
 
 void ObjectHandler::Disable() {
     _interactable = false;
-    mState = State::IDLE;
+    m_press.Cancel();
     if (onDisable) onDisable();
 }
 
-void ObjectHandler::FireLongPress() {
-    deltaTime = 0;
-    if (onLongPress) onLongPress(mTouchPressPos.x, mTouchPressPos.y);
-}
-
-void ObjectHandler::Update() {
-    if (mState == State::IDLE) {
-        mMovedDistance = 0;
-        return;
-    }
-    if (!_interactable) return;
-    mMovedDistance += Vector2::Distance(curTouchPos, mLastTouchPos);
-    const float dt = Engine::Time::DeltaTime();
-    if (mState == State::TOUCHED && longPressTime > 0) {
-        deltaTime += dt;
-        if (deltaTime >= longPressTime && mMovedDistance < ConstMoveDistance) {
-            FireLongPress();
-            mState = longPressRepeatTime > 0 ? State::LONGPRESS_REPEAT : State::LONGPRESS_TRIGGERED;
-        }
-    }
-    if (mState == State::LONGPRESS_REPEAT) {
-        deltaTime += dt;
-        if (deltaTime >= longPressRepeatTime) FireLongPress();
-    }
-    if (mState == State::LONGPRESS_REPEAT) {
-        if (Vector2::Distance(curTouchPos, mLastTouchPos) > ConstMoveDistance) {
-            if (onTouchUp) onTouchUp(curTouchPos.x, curTouchPos.y, false, true);
-            mState = State::IDLE;
-        }
-    } else if (onTouchMove && (curTouchPos - mLastTouchPos).SqrMagnitude() > 1.0f) {
-        onTouchMove(curTouchPos.x, curTouchPos.y);
-    }
-    mLastTouchPos = curTouchPos;
-}
+void ObjectHandler::Update() { m_press.Update(Engine::Time::DeltaTime(), longPressTime, longPressRepeatTime, _interactable, *this); }
 
 }  // namespace Game::GridMapSystem

@@ -10,6 +10,7 @@
 #include "engine/lua/lua.h"
 #include "engine/math/vector.h"
 #include "engine/ui/event_handlers.h"
+#include "engine/ui/press_tracker.h"
 
 namespace Engine {
 class Camera;
@@ -28,14 +29,7 @@ struct ObjectPointerEvent {
     Engine::Camera* pressEventCamera = nullptr;
 };
 
-enum class PointerClickHandlerState {
-    IDLE = 0,
-    TOUCHED = 1,
-    TOUCH_OUTSIDE = 2,
-    TOUCH_INSIDE = 3,
-    LONGPRESS_TRIGGERED = 4,
-    LONGPRESS_REPEAT = 5,
-};
+using Engine::PointerClickHandlerState;
 
 class ObjectHandler : public Engine::Behaviour,
                       public Engine::IPointerDownHandler,
@@ -44,10 +38,11 @@ class ObjectHandler : public Engine::Behaviour,
                       public Engine::IPointerUpHandler,
                       public Engine::IBeginDragHandler,
                       public Engine::IDragHandler,
-                      public Engine::IEndDragHandler {
+                      public Engine::IEndDragHandler,
+                      private Engine::PressListener {
     VELMORA_TYPE(ObjectHandler, Engine::Behaviour)
 public:
-    static constexpr float ConstMoveDistance = 30.0f;
+    static constexpr float ConstMoveDistance = Engine::PressTracker::MoveLimit;
 
     using PosCallback = std::function<void(float x, float y)>;
     using MultiClickCallback = std::function<void(int count, float x, float y)>;
@@ -94,8 +89,8 @@ public:
     void Disable();
     void Enable() { _interactable = true; }
     bool Interactable() const noexcept { return _interactable; }
-    PointerClickHandlerState State() const noexcept { return mState; }
-    float MovedDistance() const noexcept { return mMovedDistance; }
+    PointerClickHandlerState State() const noexcept { return m_press.GetState(); }
+    float MovedDistance() const noexcept { return m_press.MovedDistance(); }
 
     void Update() override;
 
@@ -124,7 +119,14 @@ private:
     void HandleUp(const ObjectPointerEvent& e);
     void HandleBeginDrag(const ObjectPointerEvent& e);
     void HandleMove(const ObjectPointerEvent& e);
-    void FireLongPress();
+
+    void PressDown(Engine::Vector2 pos) override;
+    void PressUp(Engine::Vector2 pos, bool outside, bool dragging) override;
+    void PressClick(Engine::Vector2 pos) override;
+    void PressLongPress(Engine::Vector2 pressPos) override;
+    void PressMove(Engine::Vector2 pos) override;
+    void PressLeft() override;
+    void PressReturned() override;
 
     struct OwnerClick {
         Engine::LuaValue owner;
@@ -132,10 +134,8 @@ private:
     };
     std::vector<OwnerClick> onClickCallbacks;
     std::vector<Engine::Ref<Engine::SceneObject>> bindTarget;
-    Engine::Vector2 curTouchPos, mLastTouchPos, mTouchPressPos;
-    float mMovedDistance = 0;
-    float deltaTime = 0;
-    PointerClickHandlerState mState = PointerClickHandlerState::IDLE;
+    Engine::PressTracker m_press;  // positions in screen pixels
+    int m_releaseClickCount = 1;     // of the release being handled, for the click hooks
     bool _interactable = true;
     int m_forwarding = 0;  // bind targets that bind back do not loop
 };

@@ -1,6 +1,7 @@
 #include "framework/ui/custom_event_system_handler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -126,67 +127,33 @@ void CustomEventSystemHandler::Forward(PointerEventData& eventData, EventKind ki
 
 void CustomEventSystemHandler::OnPointerDown(PointerEventData& eventData) {
     if (!Gate()) return;
-    if (mState == State::IDLE) {
-        const Vector2 pos = CanvasPos(eventData);
-        deltaTime = 0;
-        // A press starts its own path (the one of a release in this same frame is over).
-        mMovedDistance = 0;
-        mState = State::TOUCHED;
-        curTouchCanvasPos = mLastTouchCanvasPos = mTouchPressCanvasPos = pos;
-        Fire(onTouchDown, "onTouchDown", pos.x, pos.y);
-    }
+    m_press.Down(CanvasPos(eventData), *this);
     Forward(eventData, EventKind::PointerDown);
 }
 
 void CustomEventSystemHandler::OnPointerEnter(PointerEventData& eventData) {
     if (!Gate()) return;
-    if (mState == State::TOUCH_OUTSIDE) {
-        mState = State::TOUCH_INSIDE;
-        Fire(onTouchInSide, "onTouchInSide");
-    }
+    m_press.Enter(*this);
     Forward(eventData, EventKind::PointerEnter);
 }
 
 void CustomEventSystemHandler::OnPointerExit(PointerEventData& eventData) {
     if (!Gate()) return;
-    curTouchCanvasPos = CanvasPos(eventData);
-    if (mState == State::TOUCHED || mState == State::TOUCH_INSIDE || mState == State::LONGPRESS_TRIGGERED) {
-        mState = State::TOUCH_OUTSIDE;
-        Fire(onTouchOutSide, "onTouchOutSide");
-    }
+    m_press.Exit(CanvasPos(eventData), *this);
     Forward(eventData, EventKind::PointerExit);
 }
 
 void CustomEventSystemHandler::OnPointerUp(PointerEventData& eventData) {
     if (!Gate()) return;
-    const Vector2 pos = CanvasPos(eventData);
-    if (mState == State::TOUCHED) {
-        curTouchCanvasPos = pos;
-        Fire(onTouchUp, "onTouchUp", pos.x, pos.y, false, eventData.dragging);
-        if (!eventData.dragging && mMovedDistance < ConstMoveDistance) {
-            const auto snapshot = onClickCallbacks;
-            for (const auto& [key, fn] : snapshot) {
-                const bool still = std::any_of(onClickCallbacks.begin(), onClickCallbacks.end(),
-                                               [&](const auto& e) { return e.first.RawEquals(key); });
-                if (still) CallLogged(fn, *this, "onClickCallbacks", key);
-            }
-            const Vector2 at = curTouchCanvasPos;
-            Fire(onClick, "onClick", at.x, at.y);
-            if (eventData.clickCount >= 2) Fire(onMultiClick, "onMultiClick", static_cast<int64_t>(eventData.clickCount), at.x, at.y);
-        }
-        mState = State::IDLE;
-    } else if (mState != State::IDLE) {
-        const bool outside = mState == State::TOUCH_OUTSIDE;
-        curTouchCanvasPos = pos;
-        Fire(onTouchUp, "onTouchUp", pos.x, pos.y, outside, eventData.dragging);
-        mState = State::IDLE;
-    }
+    const PointerEventData* outer = std::exchange(m_release, &eventData);
+    m_press.Up(CanvasPos(eventData), eventData.dragging, *this);
+    m_release = outer;
     Forward(eventData, EventKind::PointerUp);
 }
 
 void CustomEventSystemHandler::OnBeginDrag(PointerEventData& eventData) {
     if (!Gate()) return;
-    curTouchCanvasPos = CanvasPos(eventData);
+    m_press.MoveTo(CanvasPos(eventData));
     Transform* parent = GetTransform()->Parent();
     if (SceneObject* receiver = parent ? ExecuteEvents::GetEventHandler(parent->GetSceneObject(), EventKind::Drag) : nullptr) {
         const auto* rect = receiver->GetComponent<RectTransform>();
@@ -199,57 +166,50 @@ void CustomEventSystemHandler::OnBeginDrag(PointerEventData& eventData) {
 
 void CustomEventSystemHandler::OnDrag(PointerEventData& eventData) {
     if (!Gate()) return;
-    curTouchCanvasPos = CanvasPos(eventData);
+    m_press.MoveTo(CanvasPos(eventData));
     Forward(eventData, EventKind::Drag);
 }
 
 void CustomEventSystemHandler::OnEndDrag(PointerEventData& eventData) {
     if (!Gate()) return;
-    curTouchCanvasPos = CanvasPos(eventData);
+    m_press.MoveTo(CanvasPos(eventData));
     Forward(eventData, EventKind::EndDrag);
 }
 
-// --- the frame
+// --- what the press tells
 
-void CustomEventSystemHandler::FireLongPress() {
-    deltaTime = 0;
-    Fire(onLongPress, "onLongPress", mTouchPressCanvasPos.x, mTouchPressCanvasPos.y);
+void CustomEventSystemHandler::PressDown(Vector2 pos) { Fire(onTouchDown, "onTouchDown", pos.x, pos.y); }
+
+void CustomEventSystemHandler::PressUp(Vector2 pos, bool outside, bool dragging) {
+    Fire(onTouchUp, "onTouchUp", pos.x, pos.y, outside, dragging);
 }
 
+void CustomEventSystemHandler::PressClick(Vector2 at) {
+    const auto snapshot = onClickCallbacks;
+    for (const auto& [key, fn] : snapshot) {
+        const bool still =
+            std::any_of(onClickCallbacks.begin(), onClickCallbacks.end(), [&](const auto& e) { return e.first.RawEquals(key); });
+        if (still) CallLogged(fn, *this, "onClickCallbacks", key);
+    }
+    Fire(onClick, "onClick", at.x, at.y);
+    const int clickCount = m_release ? m_release->clickCount : 1;
+    if (clickCount >= 2) Fire(onMultiClick, "onMultiClick", static_cast<int64_t>(clickCount), at.x, at.y);
+}
+
+void CustomEventSystemHandler::PressLongPress(Vector2 pressPos) { Fire(onLongPress, "onLongPress", pressPos.x, pressPos.y); }
+
+void CustomEventSystemHandler::PressMove(Vector2 pos) { Fire(onTouchMove, "onTouchMove", pos.x, pos.y); }
+
+void CustomEventSystemHandler::PressLeft() { Fire(onTouchOutSide, "onTouchOutSide"); }
+
+void CustomEventSystemHandler::PressReturned() { Fire(onTouchInSide, "onTouchInSide"); }
+
+// --- the frame
+
 void CustomEventSystemHandler::Update() {
-    if (mState == State::IDLE) {
-        mMovedDistance = 0;
-        return;
-    }
-    if (!Gate()) return;
-    const float dt = Time::DeltaTime();
-    mMovedDistance += Vector2::Distance(curTouchCanvasPos, mLastTouchCanvasPos);
-    if (mState == State::TOUCHED && longPressTime > 0) {
-        deltaTime += dt;
-        if (deltaTime >= longPressTime && mMovedDistance < ConstMoveDistance) {
-            FireLongPress();
-            if (longPressRepeatTime > 0) {
-                mState = State::LONGPRESS_REPEAT;
-            } else {
-                mState = State::LONGPRESS_TRIGGERED;
-            }
-        }
-    }
-    if (mState == State::LONGPRESS_REPEAT) {
-        deltaTime += dt;
-        if (deltaTime >= longPressRepeatTime) FireLongPress();
-        if (mState == State::LONGPRESS_REPEAT && Vector2::Distance(curTouchCanvasPos, mLastTouchCanvasPos) > ConstMoveDistance) {
-            Fire(onTouchUp, "onTouchUp", curTouchCanvasPos.x, curTouchCanvasPos.y, false, true);
-            mState = State::IDLE;
-        }
-    }
-    // The repeat state never reports moves.
-    if (onTouchMove.IsSet() &&
-        (mState == State::TOUCHED || mState == State::TOUCH_OUTSIDE || mState == State::TOUCH_INSIDE ||
-         mState == State::LONGPRESS_TRIGGERED) &&
-        (curTouchCanvasPos - mLastTouchCanvasPos).SqrMagnitude() > 1.0f)
-        Fire(onTouchMove, "onTouchMove", curTouchCanvasPos.x, curTouchCanvasPos.y);
-    mLastTouchCanvasPos = curTouchCanvasPos;
+    // The gate is only asked while pressed: an idle element costs no component lookups.
+    const bool pressed = m_press.GetState() != State::IDLE;
+    m_press.Update(Time::DeltaTime(), longPressTime, longPressRepeatTime, pressed && Gate(), *this);
 }
 
 namespace {
@@ -267,7 +227,7 @@ void CustomEventSystemHandler::OnCanvasGroupChanged() { canvasGroupInteractable 
 void CustomEventSystemHandler::OnEnable() { canvasGroupInteractable = NoGroupForbids(*GetSceneObject()); }
 
 void CustomEventSystemHandler::OnDisable() {
-    mState = State::IDLE;
+    m_press.Cancel();
     if (onDisable.IsSet()) {
         const LuaCallback keep = onDisable;
         CallLogged(keep.func, *this, "onDisable", keep.self, GetTransform());

@@ -13,18 +13,12 @@
 #include "engine/math/vector.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_handlers.h"
+#include "engine/ui/press_tracker.h"
 #include "framework/ui/lua_callback.h"
 
 namespace Game::UISystem {
 
-enum class PointerClickHandlerState : int32_t {
-    IDLE = 0,
-    TOUCHED = 1,
-    TOUCH_OUTSIDE = 2,
-    TOUCH_INSIDE = 3,
-    LONGPRESS_TRIGGERED = 4,
-    LONGPRESS_REPEAT = 5,
-};
+using Engine::PointerClickHandlerState;
 
 class CustomEventSystemHandler : public Engine::Behaviour,
                                  public Engine::IPointerDownHandler,
@@ -34,11 +28,12 @@ class CustomEventSystemHandler : public Engine::Behaviour,
                                  public Engine::IBeginDragHandler,
                                  public Engine::IDragHandler,
                                  public Engine::IEndDragHandler,
-                                 public Engine::ICanvasGroupChangeHandler {
+                                 public Engine::ICanvasGroupChangeHandler,
+                                 private Engine::PressListener {
     VELMORA_TYPE(CustomEventSystemHandler, Engine::Behaviour)
 public:
     // Canvas units a press may travel and still click or long-press.
-    static constexpr float ConstMoveDistance = 30.0f;
+    static constexpr float ConstMoveDistance = Engine::PressTracker::MoveLimit;
 
     // The element's handler, added when it has none.
     static CustomEventSystemHandler* Get(Engine::SceneObject* go);
@@ -85,32 +80,38 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-    PointerClickHandlerState State() const { return mState; }
+    PointerClickHandlerState State() const { return m_press.GetState(); }
+    // The press: current, last and press positions (canvas units), path length, hold time.
+    const Engine::PressTracker& Press() const { return m_press; }
     const std::vector<Engine::Ref<Engine::SceneObject>>& BindTargets() const { return bindTarget; }
 
     LuaCallback onClick, onMultiClick, onTouchDown, onTouchUp, onTouchMove, onTouchOutSide, onTouchInSide, onLongPress, onDisable;
     // AddClick entries in the order added.
     std::vector<std::pair<Engine::LuaValue, Engine::LuaFunction>> onClickCallbacks;
 
-    Engine::Vector2 curTouchCanvasPos;
-    Engine::Vector2 mLastTouchCanvasPos;
-    Engine::Vector2 mTouchPressCanvasPos;
-    float mMovedDistance = 0;
     std::vector<Engine::Ref<Engine::SceneObject>> bindTarget;
-    PointerClickHandlerState mState = PointerClickHandlerState::IDLE;
     float longPressTime = 0;
     float longPressRepeatTime = 0;
-    float deltaTime = 0;
     bool canvasGroupInteractable = true;
 
 private:
     bool Gate() const;
     Engine::Vector2 CanvasPos(const Engine::PointerEventData& eventData) const;
     void Forward(Engine::PointerEventData& eventData, Engine::EventKind kind);
-    void FireLongPress();
+    void PressDown(Engine::Vector2 pos) override;
+    void PressUp(Engine::Vector2 pos, bool outside, bool dragging) override;
+    void PressClick(Engine::Vector2 pos) override;
+    void PressLongPress(Engine::Vector2 pressPos) override;
+    void PressMove(Engine::Vector2 pos) override;
+    void PressLeft() override;
+    void PressReturned() override;
     // Calls a registration with (self, transform, param, extra...).
     template <typename... A> void Fire(const LuaCallback& cb, const char* name, const A&... extra);
     bool IsBound(const Engine::SceneObject* o) const;
+
+    Engine::PressTracker m_press;
+    // The release being handled, for the click hooks.
+    const Engine::PointerEventData* m_release = nullptr;
 };
 
 }  // namespace Game::UISystem

@@ -32,13 +32,7 @@ void BindPointerClasses() {
     static const bool done = [] {
         Lua::BindUIEvents();
         using H = CustomEventSystemHandler;
-        Lua::Enum<PointerClickHandlerState>("Game.UISystem.PointerClickHandlerState")
-            .Value("IDLE", PointerClickHandlerState::IDLE)
-            .Value("TOUCHED", PointerClickHandlerState::TOUCHED)
-            .Value("TOUCH_OUTSIDE", PointerClickHandlerState::TOUCH_OUTSIDE)
-            .Value("TOUCH_INSIDE", PointerClickHandlerState::TOUCH_INSIDE)
-            .Value("LONGPRESS_TRIGGERED", PointerClickHandlerState::LONGPRESS_TRIGGERED)
-            .Value("LONGPRESS_REPEAT", PointerClickHandlerState::LONGPRESS_REPEAT);
+        Lua::BindPointerClickHandlerState("Game.UISystem.PointerClickHandlerState");
         Lua::Class<H>("Game.UISystem.CustomEventSystemHandler")
             .Base<Engine::Behaviour>()
             .Static("Get", [](Engine::Transform* tf) { return H::Get(tf); }, Lua::Names{"tf"})
@@ -72,9 +66,9 @@ void BindPointerClasses() {
             .Method("OnBeginDrag", [](H& h, PointerEventData& e) { h.OnBeginDrag(e); }, Lua::Names{"eventData"})
             .Method("OnDrag", [](H& h, PointerEventData& e) { h.OnDrag(e); }, Lua::Names{"eventData"})
             .Method("OnEndDrag", [](H& h, PointerEventData& e) { h.OnEndDrag(e); }, Lua::Names{"eventData"})
-            .Property("curTouchCanvasPos", [](const H& h) { return h.curTouchCanvasPos; })
-            .Property("mState", [](const H& h) { return h.mState; })
-            .Property("mMovedDistance", [](const H& h) { return h.mMovedDistance; })
+            .Property("curTouchCanvasPos", [](const H& h) { return h.Press().Current(); })
+            .Property("mState", [](const H& h) { return h.State(); })
+            .Property("mMovedDistance", [](const H& h) { return h.Press().MovedDistance(); })
             .Property("canvasGroupInteractable", [](const H& h) { return h.canvasGroupInteractable; })
             .Property("bindTarget", [](const H& h) {
                 std::vector<Engine::SceneObject*> out;

@@ -57,6 +57,7 @@ struct BaseLink {
 struct ClassInfo {
     int id = 0;
     std::string fullName;  // Game.UISystem.LuaUIContext
+    std::vector<std::string> aliases;  // other script names of the same class
     std::string name;      // LuaUIContext
     std::string nameSpace; // Game.UISystem
     const std::type_info* type = nullptr;
@@ -91,6 +92,8 @@ struct ClassInfo {
 
 // The process-wide list of bound classes.
 ClassInfo& RegisterClass(const std::type_info& type, const std::string& fullName);
+// A second script name for a bound class (one C++ type that two namespaces name).
+void AddAlias(const ClassInfo& cls, const std::string& fullName);
 const ClassInfo* FindClass(const std::type_info& type);
 const ClassInfo* FindClass(const std::string& fullName);
 bool HasNamespace(const std::string& path);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/lua/lua.h"
+#include "engine/lua/detail/class_info.h"
 #include "lua_fixture.h"
 
 using namespace Engine;
@@ -111,6 +112,7 @@ void Bind() {
         .Value("KIND_NONE", Kind::KIND_NONE)
         .Value("KIND_BUILDING", Kind::KIND_BUILDING)
         .Value("KIND_BLOCK", Kind::KIND_BLOCK);
+    Lua::Detail::AddAlias(*Lua::Detail::FindClass(typeid(Kind)), "TestGame.Map.Kind");
     Lua::Class<Shape>("TestGame.Shapes.Shape")
         .Method("Describe", &Shape::Describe)
         .Property("Sides", &Shape::Sides);
@@ -197,6 +199,9 @@ TEST_F(LuaClasses, EnumsAreIntegersTakenByValueOrName) {
     EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() c.Kind = 1 return c.Kind"), 1);
     EXPECT_EQ(Eval<int>("local c = CS.TestGame.Counter() c.Kind = 'KIND_BLOCK' return c.Kind"), -1);
     EXPECT_NE(ErrorOf("CS.TestGame.Counter().Kind = 'KIND_NOPE'").find("unknown enumerator 'KIND_NOPE'"), std::string::npos);
+    // A second name is the same enumeration; a name taken by another type stays refused.
+    EXPECT_TRUE(Eval<bool>("return CS.TestGame.Map.Kind == CS.TestGame.Kind and CS.TestGame.Map.Kind.KIND_BLOCK == -1"));
+    EXPECT_THROW(Lua::Detail::AddAlias(*Lua::Detail::FindClass(typeid(Kind)), "TestGame.Counter"), InvalidOperationError);
 }
 
 TEST_F(LuaClasses, OverloadsAreChosenByCountAndTypes) {
@@ -383,6 +388,7 @@ TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
          })
         EXPECT_NE(counter.find(line), std::string::npos) << line << "\n--- in ---\n" << counter;
     EXPECT_NE(read("TestGame.Kind.lua").find("---@enum CS.TestGame.Kind\nlocal Kind = {\n    KIND_NONE = 0,"), std::string::npos);
+    EXPECT_NE(read("TestGame.Map.Kind.lua").find("CS.TestGame.Map.Kind = CS.TestGame.Kind\n"), std::string::npos);
     const std::string globals = read("CS.lua");
     EXPECT_NE(globals.find("CS.TestGame = {}\nCS.TestGame.Shapes = {}\n"), std::string::npos) << globals;
     EXPECT_NE(globals.find("function typeof(class) end"), std::string::npos);

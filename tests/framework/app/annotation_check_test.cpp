@@ -150,11 +150,8 @@ TEST_F(AnnotationCheck, SingletonsAreNeverTypedAsPossiblyNil) {
 TEST_F(AnnotationCheck, TheLuaApiPageNamesOnlyBoundClassesAndMembers) {
     const std::string page = ReadAll(fs::path(VELMORA_SOURCE_DIR) / "docs/lua-api.md");
     ASSERT_FALSE(page.empty());
-    auto find = [](const std::string& fullName) -> const Detail::ClassInfo* {
-        for (const auto& cls : Detail::AllClasses())
-            if (cls->fullName == fullName) return cls.get();
-        return nullptr;
-    };
+    // By any of a class's script names (an enumeration two namespaces name has one of them as an alias).
+    auto find = [](const std::string& fullName) { return Detail::FindClass(fullName); };
     auto known = [&](const std::string& fullName) { return find(fullName) || Engine::TypeRegistry::Find(fullName); };
     // Members of a class and its bases, with the registry's fields.
     std::function<void(const Detail::ClassInfo*, const std::string&, std::vector<const Detail::Member*>&, bool&)> members =

@@ -82,6 +82,19 @@ TEST_F(HandlerTest, ClicksMoveThresholdAndReleaseOutside) {
     }
 }
 
+// Guards against the path of a release leaking into a press in the same frame (no update between).
+TEST_F(HandlerTest, APressInTheFrameOfAMovedReleaseStartsItsOwnPath) {
+    handler->OnPointerDown(At(100, 50));
+    Runtime::Step();
+    handler->OnDrag(At(140, 50));
+    Runtime::Step();
+    handler->OnPointerUp(At(140, 50));
+    handler->OnPointerDown(At(100, 50));
+    EXPECT_FLOAT_EQ(handler->MovedDistance(), 0.0f);
+    handler->OnPointerUp(At(100, 50));
+    EXPECT_EQ(log, (std::vector<std::string>{"up", "up", "click 100,50"}));
+}
+
 TEST_F(HandlerTest, LongPressRepeatsUntilDraggedAway) {
     handler->longPressTime = 1.0f;
     handler->longPressRepeatTime = 0.5f;
