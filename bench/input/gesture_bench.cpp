@@ -3,7 +3,8 @@
 // touches move every frame and lift and press again every 30 frames, so the recognisers go
 // through tracking, failing and resetting. Only the system's own frame is timed (the engine's
 // input step before it is not); the paired figure alternates both sides on this thread's CPU
-// time so that each ratio is taken under the same load.
+// time so that each ratio is taken under the same load. The input step's own allocations are
+// counted apart (goal: none once warm).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -135,6 +136,15 @@ long AllocationsIn600Frames(bool gestures) {
     return count;
 }
 
+// The engine's input step alone (ten touches fed and taken in), after one warm-up cycle.
+long AllocationsIn600InputSteps() {
+    System s(false);
+    for (int f = 0; f < 60; ++f) s.Input();
+    const long before = VelmoraBench::AllocationCount();
+    for (int f = 0; f < 600; ++f) s.Input();
+    return VelmoraBench::AllocationCount() - before;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +160,6 @@ int main(int argc, char** argv) {
                 r[r.size() / 2], r[r.size() / 10], r[r.size() * 9 / 10]);
     std::printf("allocations in 600 system frames: %ld with four recognisers, %ld with none\n", AllocationsIn600Frames(true),
                 AllocationsIn600Frames(false));
+    std::printf("allocations in 600 input steps of %d moving touches: %ld (goal 0)\n", kTouches, AllocationsIn600InputSteps());
     return 0;
 }

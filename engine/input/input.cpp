@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "engine/core/application.h"
@@ -53,6 +54,8 @@ struct State {
     std::vector<Key> keys;
     std::string text;
     std::vector<InputEvent> queue;
+    // BeginFrame's working lists, kept with their capacity: a frame of moving touches allocates nothing.
+    std::vector<InputEvent> applying, later;
     std::optional<Player> player;
     InputRecorder* recorder = nullptr;
     int64_t recordStartFrame = 0;
@@ -270,18 +273,24 @@ void Input::BeginFrame() {
     s.text.clear();
 
     FeedScript();
-    std::vector<InputEvent> queue = std::move(s.queue);
-    s.queue.clear();
-    std::vector<InputEvent> later;
-    for (auto& e : queue) {
-        if (!later.empty() || !Apply(e)) {
-            // Keeps the order: everything after a deferred event waits too.
-            later.push_back(std::move(e));
+    // What listeners feed while the events apply goes to the (now empty) queue, for next frame.
+    std::swap(s.applying, s.queue);
+    // By index: a listener that clears the input (Clear) ends the walk.
+    for (std::size_t i = 0; i < s.applying.size(); ++i) {
+        if (s.later.empty() && Apply(s.applying[i])) {
+            if (s.recorder && i < s.applying.size()) s.recorder->Write(Time::FrameCount() - s.recordStartFrame, s.applying[i]);
             continue;
         }
-        if (s.recorder) s.recorder->Write(Time::FrameCount() - s.recordStartFrame, e);
+        // Keeps the order: everything after a deferred event waits too.
+        if (i < s.applying.size()) s.later.push_back(std::move(s.applying[i]));
     }
-    s.queue = std::move(later);
+    s.applying.clear();
+    if (!s.later.empty()) {
+        // The deferred events are older than those fed meanwhile.
+        s.later.insert(s.later.end(), std::make_move_iterator(s.queue.begin()), std::make_move_iterator(s.queue.end()));
+        std::swap(s.queue, s.later);
+        s.later.clear();
+    }
     if (s.recorder) s.recorder->Flush();
 
     s.touches.clear();
@@ -301,6 +310,8 @@ void Input::Clear() {
     s.keys.clear();
     s.text.clear();
     s.queue.clear();
+    s.applying.clear();
+    s.later.clear();
     s.player.reset();
     s.recorder = nullptr;
 }

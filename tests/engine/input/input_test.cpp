@@ -235,6 +235,38 @@ TEST_F(InputFrames, ApplicationEventsReachSubscribersAndBehaviours) {
     EXPECT_TRUE(Runtime::QuitRequested());
 }
 
+namespace {
+// Finger 1's event (or another kind) at a position.
+InputEvent Event(InputEventKind kind, Vector2 position) {
+    InputEvent e;
+    e.kind = kind;
+    e.finger = 1;
+    e.position = position;
+    return e;
+}
+}  // namespace
+
+// Guards against losing what a listener feeds while the frame's events apply, and against it
+// overtaking an event deferred in that frame.
+TEST_F(InputFrames, EventsFedWhileApplyingComeNextFrameAfterTheDeferredOnes) {
+    const int token = ApplicationEvents::Subscribe([](const ApplicationEvent& e) {
+        if (e.kind != ApplicationEventKind::Pause) return;
+        Input::Feed(Event(InputEventKind::TouchDown, {300, 300}));
+    });
+    InputEvent pause = Event(InputEventKind::Pause, {});
+    pause.flag = true;
+    Input::Feed(Event(InputEventKind::TouchDown, {10, 10}));
+    Input::Feed(pause);
+    Input::Feed(Event(InputEventKind::TouchUp, {20, 20}));  // waits: a touch never ends in the frame it began
+    std::vector<std::string> frames;
+    for (int i = 0; i < 3; ++i) {
+        Runtime::Step();
+        frames.push_back(Snapshot());
+    }
+    ApplicationEvents::Unsubscribe(token);
+    EXPECT_THAT(frames, ElementsAre("#1 began (10,10) d(0,0) x1; ", "#1 ended (20,20) d(10,10) x1; ", "#1 began (300,300) d(0,0) x1; "));
+}
+
 TEST_F(InputFrames, ARecordingReplaysToTheSameFrames) {
     VelmoraTest::TempDir dir;
     const std::string path = dir / "session.jsonl";
