@@ -1,12 +1,12 @@
--- The hero in the town (game/lua/Town.lua), once a building has been visited: the town's camera
--- becomes a TopDownCamera that the player drags and pinches, and the hero walks to the cell the
--- player taps with his walk animation (PlayerMoveControll and its Animator, game/bundles/walk).
+-- The hero in the town (game/lua/Town.lua), once a building has been visited: the player drags
+-- and pinches the town's camera (a TopDownCamera), and the hero walks to the cell the player taps
+-- with his walk animation (PlayerMoveControll and its Animator, game/bundles/walk).
 -- The play-through taps twice and then drags the map (game/input/playthrough.jsonl); the walk's
 -- events are printed and a screenshot is taken in the middle of the first walk.
 local Walk = {}
 
 local Log = CS.Engine.Debug.Log
-local V3, V3I, V2 = CS.Engine.Vector3, CS.Engine.Vector3Int, CS.Engine.Vector2
+local V3I = CS.Engine.Vector3Int
 local GridMap = CS.Game.GridMapSystem
 
 local function Cell(world)
@@ -14,15 +14,11 @@ local function Cell(world)
     return string.format("(%d, %d)", c.x, c.y)
 end
 
--- Drag and pinch for the town's camera, held over the town.
+-- The town's camera is a TopDownCamera (game/bundles/map_town/MapCamera.prefab.json: its pan box
+-- over the town and its zoom range): the walk only listens for it coming to rest.
 local function MapCamera()
     local camera = CS.Engine.Camera.Main
-    local topDown = camera.SceneObject:AddComponent(typeof(GridMap.TopDownCamera))
-    local at = camera.Transform.Position
-    topDown.PanLimitBoundary = true
-    topDown.PanLimitBoxMin = V2(at.x - 5, at.z - 3)
-    topDown.PanLimitBoxMax = V2(at.x + 5, at.z + 3)
-    topDown.ZoomMinSize, topDown.ZoomMaxSize = 4, 9
+    local topDown = camera.SceneObject:GetComponent(typeof(GridMap.TopDownCamera))
     topDown:AddCameraMoveEvent(function()
         Log("Walk: the camera came to rest over " .. Cell(camera.Transform.Position))
     end)
