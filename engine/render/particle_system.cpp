@@ -227,8 +227,7 @@ void ParticleSystem::Spawn(int count) {
 
 void ParticleSystem::Emit(DrawList& list, const Camera& camera) {
     if (m_particles.empty()) return;
-    Material* m = GetSharedMaterial();
-    if (!m) m = FallbackMaterial();
+    Material* m = DrawnMaterial();
     static const std::shared_ptr<Texture2D> dot = DefaultParticleTexture();
     Texture2D* texture = m->GetTexture("_MainTex") ? nullptr : dot.get();
     const Transform* t = GetTransform();

@@ -135,11 +135,13 @@ void BindRenderers() {
         .Static("GetLayerValueFromID", &SortingLayer::GetLayerValueFromID, Names{"id"});
     Class<Renderer>("Engine.Renderer")
         .Base<Behaviour>()
-        .Property("sharedMaterial", [](const Renderer& r) { return r.GetSharedMaterial(); },
+        // One meaning per name, whatever a component's template calls its material: sharedMaterial
+        // is what the renderer draws with (the one set, its template's, or its kind's default).
+        .Property("sharedMaterial", [](const Renderer& r) { return r.DrawnMaterial(); },
                   [](Renderer& r, const std::shared_ptr<Material>& m) { r.SetSharedMaterial(m); })
         .Property("sharedMaterials", [](const Renderer& r) { return r.GetSharedMaterials(); },
                   [](Renderer& r, const std::vector<std::shared_ptr<Material>>& m) { r.SetSharedMaterials(m); })
-        // Reading gives the renderer a copy of its own; writing sets the one it draws with.
+        // Reading gives the renderer a copy of what it draws with, its own; writing sets the one it draws with.
         .Property("material", [](Renderer& r) { return r.GetMaterial(); },
                   [](Renderer& r, const std::shared_ptr<Material>& m) { r.SetSharedMaterial(m); })
         .Property("sortingLayerName", [](const Renderer& r) { return SortingLayer::IDToName(r.sortingLayerID); },

@@ -87,12 +87,19 @@ void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materia
     m_ownsFirst = false;
 }
 
+Material* Renderer::DrawnMaterial() const {
+    if (Material* m = GetSharedMaterial()) return m;
+    return FallbackMaterial();
+}
+
 Material* Renderer::GetMaterial() {
-    if (m_materials.empty() || !m_materials.front()) return nullptr;
-    if (!m_ownsFirst) {
-        m_materials.front() = m_materials.front()->Clone(m_materials.front()->GetName() + " (Instance)");
-        m_ownsFirst = true;
-    }
+    if (m_ownsFirst && !m_materials.empty() && m_materials.front()) return m_materials.front().get();
+    const Material* base = DrawnMaterial();
+    if (!base) return nullptr;
+    std::shared_ptr<Material> own = base->Clone(base->GetName() + " (Instance)");
+    if (m_materials.empty()) m_materials.push_back(std::move(own));
+    else m_materials.front() = std::move(own);
+    m_ownsFirst = true;
     return m_materials.front().get();
 }
 

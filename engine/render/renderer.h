@@ -33,12 +33,15 @@ public:
     int sortingLayerID = 0;
     int sortingOrder = 0;
 
-    // The first material; a renderer without one draws with its kind's default.
+    // The first material set on it (none: it draws with FallbackMaterial()).
     Material* GetSharedMaterial() const;
+    // What it draws with: the first material, else its fallback.
+    Material* DrawnMaterial() const;
     void SetSharedMaterial(std::shared_ptr<Material> material);
     const std::vector<std::shared_ptr<Material>>& GetSharedMaterials() const { return m_materials; }
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
-    // A copy of the first material that belongs to this renderer (made on first use).
+    // A copy of what it draws with that belongs to this renderer, made on first use and drawn
+    // with from then on (its template's material included); none when it has nothing to copy.
     Material* GetMaterial();
     // What it draws with while it has no shared material (its template's material, or its
     // kind's default).

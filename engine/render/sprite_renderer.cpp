@@ -28,8 +28,7 @@ void SpriteRenderer::Emit(DrawList& list, const Camera&) {
     const Sprite* s = sprite.Get();
     if (!s || s->IsUnloaded() || !s->GetTexture()) return;
     Texture2D* texture = s->GetTexture().get();
-    Material* m = GetSharedMaterial();
-    if (!m) m = FallbackMaterial();
+    Material* m = DrawnMaterial();
     const SpriteRect r = s->Rect();
     const float ppu = s->PixelsPerUnit();
     const float x0 = -s->PivotX() * r.width / ppu, y0 = -s->PivotY() * r.height / ppu;

@@ -148,14 +148,15 @@ void TileLayer::CopyTo(Component& clone) const {
     c.m_hasBounds = m_hasBounds;
 }
 
+Material* TileLayer::FallbackMaterial() const {
+    static const std::shared_ptr<Material> sprites = DefaultMaterial("Sprites/Default");
+    return sprites.get();
+}
+
 void TileLayer::Emit(DrawList& list, const Camera&) {
     if (m_tiles.empty() || palette.empty()) return;
     const CellFrame f = FrameOf(GetLayout());
-    Material* m = GetSharedMaterial();
-    if (!m) {
-        static const std::shared_ptr<Material> sprites = DefaultMaterial("Sprites/Default");
-        m = sprites.get();
-    }
+    Material* m = DrawnMaterial();
     const Matrix4x4& world = GetTransform()->LocalToWorldMatrix();
     // One key for the whole layer's position: its tiles sort together, in sorting order.
     const Vector3 layerCenter = world.GetPosition();

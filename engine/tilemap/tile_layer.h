@@ -61,6 +61,7 @@ public:
 
     void CopyTo(Component& clone) const override;
     void Emit(DrawList& list, const Camera& camera) override;
+    Material* FallbackMaterial() const override;
 
 private:
     struct CellOrder {

@@ -7,6 +7,7 @@
 #include "engine/lua/lua.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_lua.h"
@@ -99,6 +100,26 @@ TEST_F(RenderLuaTest, RenderersParticlesAndSortingLayersFromScripts) {
         assert(Sparks.sharedMaterial.shader.name == "Sprites/Default")
     )");
     EXPECT_NE(ErrorOf("Sparks.sortingLayerName = 'Nowhere'").find("no sorting layer named 'Nowhere'"), std::string::npos);
+}
+
+// Guards against a template's material (the registry field "material") being invisible to
+// scripts behind the renderer's properties: both names mean what the renderer draws with.
+TEST_F(RenderLuaTest, ARenderersTemplateMaterialIsWhatItsMaterialPropertiesShow) {
+    const auto fromTemplate = std::make_shared<Material>("Leaves", "Sprites/Default");
+    auto* templated = SceneObject::Create("Tree")->AddComponent<SpriteRenderer>();
+    templated->material = Ref<Material>(fromTemplate.get());
+    auto* plain = SceneObject::Create("Rock")->AddComponent<SpriteRenderer>();
+    env->Global().Set("tree", templated);
+    env->Global().Set("rock", plain);
+    Run(R"lua(
+        assert(tree.sharedMaterial.Name == "Leaves", tostring(tree.sharedMaterial))
+        assert(rock.sharedMaterial.shader.name == "Sprites/Default")
+        local own = tree.material
+        assert(own.Name == "Leaves (Instance)" and tree.sharedMaterial == own and tree.material == own)
+        assert(rock.material.Name:find("(Instance)", 1, true))
+    )lua");
+    EXPECT_EQ(templated->DrawnMaterial()->GetName(), "Leaves (Instance)");
+    EXPECT_EQ(fromTemplate->GetName(), "Leaves");  // the template's own is left alone
 }
 
 TEST_F(RenderLuaTest, GraphicsMarkThemselvesDirtyWhenScriptsChangeThem) {
