@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,6 +131,28 @@ TEST_F(AnnotationCheck, EveryBoundMemberIsAnnotatedWithItsArityOptionalParameter
         for (const auto& c : file.constructors) EXPECT_THAT(c, ::testing::Not(::testing::EndsWith("?"))) << c;
     }
     EXPECT_GT(checked, 200u);
+}
+
+// A registry field that a bound base class also binds as a member is out of scripts' reach (the
+// base's member wins; a class's own property over its field is its setter). Each such name must
+// mean one thing on both sides: these are the reviewed ones, a new one is a field scripts miss.
+TEST_F(AnnotationCheck, RegistryFieldsShadowedByBoundMembersAreReviewed) {
+    std::set<std::string> shadowed;
+    std::function<bool(const Detail::ClassInfo*, const std::string&)> binds = [&](const Detail::ClassInfo* c, const std::string& name) {
+        if (c->FindMember(name, false)) return true;
+        for (const auto& b : c->bases)
+            if (binds(b.base, name)) return true;
+        return false;
+    };
+    for (const Engine::TypeInfo* info : Engine::TypeRegistry::All()) {
+        const Detail::ClassInfo* cls = Detail::FindClass(info->fullName);
+        if (!cls) continue;
+        for (const Engine::FieldInfo& f : info->fields)
+            for (const auto& b : cls->bases)
+                if (binds(b.base, f.name)) shadowed.insert(info->fullName + "." + f.name);
+    }
+    // Renderers: sharedMaterial and material show the template's material (DrawnMaterial).
+    EXPECT_THAT(shadowed, ::testing::ElementsAre("Engine.ParticleSystem.material", "Engine.SpriteRenderer.material"));
 }
 
 // Singletons are there for as long as scripts run: `Instance` typed "X?" makes every use a
