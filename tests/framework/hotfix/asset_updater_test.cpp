@@ -242,18 +242,20 @@ TEST_F(UpdaterTest, HostileServersEndTheCheckWithError) {
 }
 
 // The whole check has a deadline in real time since start-up: on the simulated clock it ends
-// at the frame that passes it, however patient each transfer's own speed rule is.
+// at the frame that passes it, however patient each transfer's own speed rule is. Nothing but
+// the deadline can end this check (the server and the speed rule wait an hour of real time), and
+// the frames run back to back, bounded in frames: the machine's load cannot change the outcome.
 TEST_F(UpdaterTest, TheCheckEndsAtItsDeadline) {
     HotfixSettings settings = AssetUpdaterConfig::Settings();
     settings.checkDeadline = std::chrono::seconds(2);
-    settings.minSpeedWindow = std::chrono::seconds(60);
+    settings.minSpeedWindow = std::chrono::seconds(3600);
     AssetUpdaterConfig::Configure(settings);
     Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
-    server->SetFaults(R"({"/zorvakin/patch/test-2/VersionList.json": {"kind": "stall", "seconds": 30}})");
+    server->SetFaults(R"({"/zorvakin/patch/test-2/VersionList.json": {"kind": "stall", "seconds": 3600}})");
     auto* updater = MakeUpdater();
     const auto start = Engine::Time::FrameCount();
     updater->CheckVersionFile();
-    ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+    for (int frame = 0; frame < 240 && events.empty(); ++frame) Engine::Runtime::Step();
     ASSERT_EQ(Kinds(), std::vector<E>{E::Error});
     EXPECT_EQ(std::get<std::string>(events[0].payload), "The update check did not end within 2 s");
     EXPECT_TRUE(Logged(LogType::Error, "Failed to load the version file. Error: The update check did not end within 2 s"));
