@@ -18,8 +18,9 @@ enum class PointerClickHandlerState : int32_t {
     LONGPRESS_REPEAT = 5,
 };
 
-// What a press tells its component. Each hook runs at the point the state machine reaches it;
-// the state it reads during a hook is the one before the step's change.
+// What a press tells its component, each hook at the point the state machine reaches it: the
+// new state is set before the down, left and returned hooks, and the press ends (IDLE) only after
+// its up and click hooks.
 class PressListener {
 public:
     virtual void PressDown(Vector2 pos) = 0;
