@@ -127,6 +127,7 @@ TEST_F(HotfixViewTest, CancelLoadsMainTwoSecondsLaterWithoutDownloading) {
     server->ClearRequestLog();
     view->m_BtnCancel->onClick.Invoke();
     const double cancelled = Engine::Time::GameTime();
+    EXPECT_FALSE(PanelShown(view));
     EXPECT_EQ(TextOf(view->m_Tips.Get()).rfind("加载游戏中，请稍后.", 0), 0u);
     RunSeconds(1.9);
     EXPECT_EQ(mainLoads, 0);
