@@ -58,7 +58,7 @@ protected:
         const fs::path tree = dir / "www/zorvakin/patch/test-2";
         for (const auto& [build, version] : {std::pair{dir / "v1/GameRes", v1}, std::pair{dir / "v2/GameRes", v2}})
             Tool("velmora-patch --quiet --tree " + tree.string() + " --resources " + build.string() + " --res-version " + version +
-                 " --app-version 1.0.0");
+                 " --app-version 1.0.0 >/dev/null");
         server = std::make_unique<VelmoraTest::HttpTestServer>(dir / "www");
         ready = true;
     }
@@ -158,15 +158,20 @@ TEST_F(UpdateSceneTest, WithoutAcceptCancelIsPressedAndMainLoadsTwoSecondsLaterW
     EXPECT_FALSE(fs::exists(dir / "decline/writable/ResVersion.json"));
 }
 
+// An input script's frames count from the first frame of "Main", however long the update took.
 TEST_F(UpdateSceneTest, ANetworkErrorLoadsMainTwoSecondsAfterTheError) {
-    RunResult run = Run("offline", "http://127.0.0.1:1");
+    VelmoraTest::WriteFile(dir / "quit.jsonl", "{\"frame\": 40, \"kind\": \"quit\"}\n");
+    RunResult run = Run("offline", "http://127.0.0.1:1", "--input " + (dir / "quit.jsonl").string());
     ASSERT_EQ(run.status, 0) << run.output;
     const int failed = FrameOf(run.output, "Hotfix: error...");
     ASSERT_GT(failed, 0) << run.output;
     EXPECT_EQ(FrameOf(run.output, "Update completed..."), failed);
-    EXPECT_EQ(FrameOf(run.output, "velmora: update phase ended: Failed"), failed + 2 * kFramesPerSecond);
-    EXPECT_GT(FrameOf(run.output, "Game start."), failed + 2 * kFramesPerSecond);
+    const int main = failed + 2 * kFramesPerSecond;
+    EXPECT_EQ(FrameOf(run.output, "velmora: update phase ended: Failed"), main);
+    EXPECT_EQ(FrameOf(run.output, "velmora: replaying the input script"), main);
+    EXPECT_GT(FrameOf(run.output, "Game start."), main);
     EXPECT_THAT(run.output, HasSubstr("Story v1"));
+    EXPECT_EQ(FrameOf(run.output, "velmora: stopped after " + std::to_string(main + 40) + " frames (the game quit)"), main + 40);
 }
 
 // A game with no update scene (as `velmora new` writes one) still updates, headless, before
