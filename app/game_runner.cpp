@@ -358,8 +358,16 @@ int RunGame(const RunOptions& options) {
             settings.bundleId = options.bundleId;
         else if (auto id = PackagedBundleId())
             settings.bundleId = *id;
-        if (!ReadBuiltinScene("Main")) return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
+        if (!ReadBuiltinScene("Main")) {
+            if (!source && fs::is_directory(target) && !fs::exists(target / "GameRes", ec))
+                return CannotStart("'" + options.target + "' is neither a game's source folder (lua/, config/, bundles/) nor a packed game " +
+                                   "(GameRes/, bin/Main.scene.json); velmora new writes a game to start from");
+            return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
+        }
     } catch (const std::exception& e) {
+        if (settings.profile == Engine::PlatformProfile::Package)
+            return CannotStart("'" + options.target + "' is not a readable application package (" + Engine::ErrorTypeName(e) + ": " +
+                               e.what() + "); give the .apk that velmora-pack build --package wrote, or its output folder");
         return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
     }
     if (!Engine::Platform::IsValidBundleId(settings.bundleId))

@@ -159,6 +159,7 @@ TEST_F(RunnerTest, AnOlderOrDamagedPatchIsNotRun) {
 // with its own status and a one-line reason, not a spinning loop or exit 0.
 TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     std::ofstream(dir / "garbage.apk") << "this is not an archive";
+    fs::create_directories(dir / "neither/docs");
     fs::create_directories(dir / "noscene/lua");
     std::ofstream(dir / "noscene/lua/Game.lua") << "Game = {}\n";
     Pack(dir / "noscene", dir / "noscene-out", "noscene.apk");
@@ -190,7 +191,10 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     const std::string run = "run ", bounded = " --fixed-step 0.02 --frames 300";
     const std::vector<Case> cases = {
         {run + (dir / "missing.apk").string() + bounded, 2, "velmora: cannot start the game: '"},
-        {run + (dir / "garbage.apk").string() + bounded, 2, "velmora: cannot start the game: ZipArchiveError"},
+        {run + (dir / "garbage.apk").string() + bounded, 2,
+         "velmora: cannot start the game: '" + (dir / "garbage.apk").string() + "' is not a readable application package (ZipArchiveError: "},
+        {run + (dir / "neither").string() + bounded, 2,
+         "velmora: cannot start the game: '" + (dir / "neither").string() + "' is neither a game's source folder"},
         {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
         {run + damaged.string() + bounded, 2, "velmora: cannot start the game: IOError: the manifest bundle \"GameRes\" cannot be loaded:"},
         {run + syntax.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: error loading module 'Game'"},
@@ -204,14 +208,17 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + logs.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {run + slow.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {"run" + bounded, 64, "velmora run: give an application package or folder"},
-        {run + slow.string() + " --frames -3", 64, ""},
+        {run + slow.string() + " --frames -3", 64, "Run with --help"},
+        {run + slow.string() + " --screenshot-frame 3", 64, "velmora run: every --screenshot-frame follows its own --screenshot FILE"},
+        // A folder that cannot be made is a clear failure, not an abort.
+        {"lua-annotations " + (dir / "garbage.apk/annotations").string(), 2, "velmora lua-annotations: IOError: cannot create "},
         // A step of "nan" or "inf" passed the sign check and silently meant the real clock.
         {run + slow.string() + " --fixed-step nan --frames 3", 64, ""},
         {run + slow.string() + " --fixed-step inf --frames 3", 64, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        RunResult result = Velmora(c.args + Writable("w2"));
+        RunResult result = Velmora(c.args + (c.args.starts_with("run") ? Writable("w2") : ""));
         EXPECT_EQ(result.status, c.status) << result.output;
         EXPECT_THAT(LastLine(result.output), StartsWith(c.line)) << result.output;
     }
