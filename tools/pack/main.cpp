@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
     ls->add_flag("-r,--recursive", list.recursive, "include sub-folders");
     ls->add_flag("--assets", list.assets, "also list the assets inside each bundle file");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 64;  // the command line is wrong (--help is not a failure)
+    }
     Engine::Debug::SetConsoleOutput(false);
     try {
         if (*build) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
@@ -263,9 +265,13 @@ std::vector<std::pair<std::string, std::string>> LuaScriptFiles(const std::strin
     return scripts;
 }
 
+constexpr const char* kSourceFolders[] = {"lua", "config", "bundles", "resources", "bin"};
+
 std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes) {
     const fs::path root(gameDir);
     if (!fs::is_directory(root)) throw PackError(gameDir, "is not a folder");
+    if (std::none_of(std::begin(kSourceFolders), std::end(kSourceFolders), [&](const char* part) { return fs::is_directory(root / part); }))
+        throw PackError(gameDir, "is not a game's source folder: it has none of lua/, config/, bundles/, resources/, bin/ (velmora new <folder> writes a game to start from)");
     std::vector<PackedBundle> bundles;
     std::map<std::string, std::set<std::string>> found;  // bundle -> referenced bundles
     std::map<std::string, std::vector<std::string>> declared;
@@ -426,29 +432,23 @@ PackResult Pack(const PackOptions& options) {
         if (options.progress) options.progress(total, total, "GameRes", 1, shells.back().second.size());
     }
 
-    fs::remove_all(out / "GameRes");
-    for (const auto& [name, bytes] : shells) {
-        WriteOut(out / "GameRes" / (name + ".abws"), bytes);
-        result.bundles.push_back(name);
-    }
     const std::string record = "{\n\t\"version\": \"" + result.resVersion + "\"\n}";
-    WriteOut(out / "ResVersion.json", ToBytes(record));
-    // The engine's own data (built-in scenes): the folder profile reads it from the output folder.
-    fs::remove_all(out / "bin");
-    for (const auto& rel : FilesBelow(root / "bin")) WriteOut(out / "bin" / rel, ReadFile(root / "bin" / rel));
+    // Everything is read and checked before the output folder is touched: bad input leaves it as
+    // it was.
+    std::vector<std::pair<fs::path, std::vector<uint8_t>>> binFiles;
+    for (const auto& rel : FilesBelow(root / "bin")) binFiles.emplace_back(rel, ReadFile(root / "bin" / rel));
     std::vector<uint8_t> resources;
     if (fs::is_directory(root / "resources")) {
         if (fs::exists(root / "bin" / "resources.abws")) throw PackError((root / "bin" / "resources.abws").string(), "is the name of the packed resources/");
         resources = ResourcesBundle(root / "resources");
-        WriteOut(out / "bin" / "resources.abws", resources);
     }
 
+    std::vector<uint8_t> container;
     if (!options.containerName.empty()) {
         if (options.pageLength == 0) throw PackError("container", "page length must be positive");
         ObbHeader header;
         header.PageLength = options.pageLength;
         header.ContextCount = static_cast<uint32_t>(shells.size());
-        std::vector<uint8_t> container;
         const auto h = header.Encode();
         container.insert(container.end(), h.begin(), h.end());
         const uint64_t indexEnd = ObbHeader::kSize + shells.size() * ObbContextIndexItem::kSize;
@@ -469,19 +469,63 @@ PackResult Pack(const PackOptions& options) {
             container.resize(at, 0);
             container.insert(container.end(), bytes->begin(), bytes->end());
         }
-        WriteOut(out / options.containerName, container);
     }
 
-    if (!options.packageName.empty()) {
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
-        for (const auto& [name, bytes] : shells) entries.emplace_back("assets/GameRes/" + name + ".abws", bytes);
-        entries.emplace_back("assets/ResVersion.json", ToBytes(record));
-        for (const auto& rel : FilesBelow(root / "bin")) entries.emplace_back("assets/bin/" + rel.generic_string(), ReadFile(root / "bin" / rel));
-        if (!resources.empty()) entries.emplace_back("assets/bin/resources.abws", resources);
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        ZipWriter zip((out / options.packageName).string());
-        for (const auto& [name, bytes] : entries) zip.Add(name, bytes);
-        zip.Finish();
+    // Written beside their places first and moved in once all of it is on disk: a failed write
+    // leaves the last build whole.
+    std::error_code ec;
+    if (fs::exists(out, ec) && !fs::is_directory(out, ec))
+        throw Engine::IOError("the output folder " + out.string() + " is a file: give a folder with -o");
+    fs::create_directories(out, ec);
+    if (ec) throw Engine::IOError("cannot create the output folder " + out.string() + ": " + ec.message());
+    const fs::path staging = out / (".velmora-pack-" + std::to_string(::getpid()));
+    fs::remove_all(staging, ec);
+    const auto partOf = [](const fs::path& path) { return fs::path(path.string() + ".part-" + std::to_string(::getpid())); };
+    std::vector<fs::path> parts;  // written in place of their targets, removed on failure
+    try {
+        for (const auto& [name, bytes] : shells) {
+            WriteOut(staging / "GameRes" / (name + ".abws"), bytes);
+            result.bundles.push_back(name);
+        }
+        WriteOut(staging / "ResVersion.json", ToBytes(record));
+        // The engine's own data (built-in scenes): the folder profile reads it from the output folder.
+        for (const auto& [rel, bytes] : binFiles) WriteOut(staging / "bin" / rel, bytes);
+        if (!resources.empty()) WriteOut(staging / "bin" / "resources.abws", resources);
+        if (!options.containerName.empty()) {
+            parts.push_back(partOf(out / options.containerName));
+            WriteOut(parts.back(), container);
+        }
+        if (!options.packageName.empty()) {
+            std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+            for (const auto& [name, bytes] : shells) entries.emplace_back("assets/GameRes/" + name + ".abws", bytes);
+            entries.emplace_back("assets/ResVersion.json", ToBytes(record));
+            for (const auto& [rel, bytes] : binFiles) entries.emplace_back("assets/bin/" + rel.generic_string(), bytes);
+            if (!resources.empty()) entries.emplace_back("assets/bin/resources.abws", resources);
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            parts.push_back(partOf(out / options.packageName));
+            fs::create_directories(parts.back().parent_path());
+            ZipWriter zip(parts.back().string());
+            for (const auto& [name, bytes] : entries) zip.Add(name, bytes);
+            zip.Finish();
+        }
+        for (const char* item : {"GameRes", "bin"}) {
+            fs::remove_all(out / item);
+            if (fs::exists(staging / item)) fs::rename(staging / item, out / item);
+        }
+        fs::rename(staging / "ResVersion.json", out / "ResVersion.json");
+        std::size_t next = 0;
+        if (!options.containerName.empty()) fs::rename(parts[next++], out / options.containerName);
+        if (!options.packageName.empty()) fs::rename(parts[next++], out / options.packageName);
+        parts.clear();
+        fs::remove_all(staging);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(staging, ec);
+        for (const auto& part : parts) fs::remove(part, ec);
+        throw Engine::IOError("cannot write the output folder " + out.string() + ": " + e.code().message() + " (" + e.path1().string() + ")");
+    } catch (...) {
+        fs::remove_all(staging, ec);
+        for (const auto& part : parts) fs::remove(part, ec);
+        throw;
     }
     return result;
 }

@@ -209,7 +209,6 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + slow.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {"run" + bounded, 64, "velmora run: give an application package or folder"},
         {run + slow.string() + " --frames -3", 64, "Run with --help"},
-        {run + slow.string() + " --screenshot-frame 3", 64, "velmora run: every --screenshot-frame follows its own --screenshot FILE"},
         // A folder that cannot be made is a clear failure, not an abort.
         {"lua-annotations " + (dir / "garbage.apk/annotations").string(), 2, "velmora lua-annotations: IOError: cannot create "},
         // A step of "nan" or "inf" passed the sign check and silently meant the real clock.
@@ -378,7 +377,7 @@ TEST_F(RunnerTest, ScreenshotsAreWrittenAfterTheirFrames) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr("screenshots not written: " + (shots / "never.png").string() + " (frame 99999"));
     run = Velmora(base + " --screenshot-frame 3");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 64);  // a command line that is wrong
     EXPECT_THAT(run.output, HasSubstr("every --screenshot-frame follows its own --screenshot FILE"));
     // The sample game takes its own pictures of the login screen and the shop into --screenshot-dir.
     run = Velmora(base + " --screenshot-dir " + (shots / "game").string());
