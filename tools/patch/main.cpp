@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     cli.add_option("--platform", options.platform, "Platform code: 11 Android, 8 iPhone")->capture_default_str();
     cli.add_option("--app-url", options.appUrl, "Where this application version's package is obtained");
     cli.add_option("--sign-key", keyFile, "Ed25519 private key (PEM) to sign the version records with");
-    cli.add_flag("--quiet", quiet, "No progress lines");
+    cli.add_flag("-q,--quiet", quiet, "No progress lines");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
