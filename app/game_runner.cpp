@@ -365,7 +365,7 @@ int RunGame(const RunOptions& options) {
             return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
         }
     } catch (const std::exception& e) {
-        if (settings.profile == Engine::PlatformProfile::Package)
+        if (settings.profile == Engine::PlatformProfile::Package && dynamic_cast<const Engine::ZipArchiveError*>(&e))
             return CannotStart("'" + options.target + "' is not a readable application package (" + Engine::ErrorTypeName(e) + ": " +
                                e.what() + "); give the .apk that velmora-pack build --package wrote, or its output folder");
         return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());

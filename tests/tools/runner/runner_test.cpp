@@ -160,6 +160,11 @@ TEST_F(RunnerTest, AnOlderOrDamagedPatchIsNotRun) {
 TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     std::ofstream(dir / "garbage.apk") << "this is not an archive";
     fs::create_directories(dir / "neither/docs");
+    // A package another tool wrote with its entries compressed.
+    std::ofstream(dir / "deflated.py") << "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                          "z.writestr('assets/bin/app.json', '{\"bundleId\": \"com.example.game\"}')\n"
+                                          "z.writestr('assets/bin/Main.scene.json', '{\"objects\": []}')\nz.close()\n";
+    ASSERT_EQ(std::system(("python3 '" + (dir / "deflated.py").string() + "' '" + (dir / "deflated.apk").string() + "'").c_str()), 0);
     fs::create_directories(dir / "noscene/lua");
     std::ofstream(dir / "noscene/lua/Game.lua") << "Game = {}\n";
     Pack(dir / "noscene", dir / "noscene-out", "noscene.apk");
@@ -193,6 +198,9 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + (dir / "missing.apk").string() + bounded, 2, "velmora: cannot start the game: '"},
         {run + (dir / "garbage.apk").string() + bounded, 2,
          "velmora: cannot start the game: '" + (dir / "garbage.apk").string() + "' is not a readable application package (ZipArchiveError: "},
+        {run + (dir / "deflated.apk").string() + bounded, 2,
+         "velmora: cannot start the game: '" + (dir / "deflated.apk").string() + "' is not a readable application package (ZipArchiveError: " +
+             "assets/bin/app.json is compressed: a package's assets/ entries must be stored (zip -0)"},
         {run + (dir / "neither").string() + bounded, 2,
          "velmora: cannot start the game: '" + (dir / "neither").string() + "' is neither a game's source folder"},
         {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
