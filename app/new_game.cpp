@@ -230,6 +230,7 @@ int NewGame(const std::string& folderName) {
         {"bundles/fonts/bundle.json", "{\"name\": \"fonts\", \"files\": [\"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc\"]}\n"},
         {"pack.json", "{\"resVersion\": \"260101.0000\"}\n"},
     };
+    const bool existed = fs::exists(folder, ec);
     for (const auto& [path, text] : files) {
         const fs::path file = folder / path;
         fs::create_directories(file.parent_path(), ec);
@@ -237,7 +238,12 @@ int NewGame(const std::string& folderName) {
         out << text;
         out.close();
         if (!out) {
-            std::fprintf(stderr, "velmora new: cannot write %s\n", file.string().c_str());
+            // Half a game would only make the next try refuse the folder as not empty.
+            if (existed)
+                for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
+            else
+                fs::remove_all(folder, ec);
+            std::fprintf(stderr, "velmora new: cannot write %s; nothing was kept\n", file.string().c_str());
             return kExitCannotStart;
         }
     }
