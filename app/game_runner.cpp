@@ -30,6 +30,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/threads.h"
 #include "engine/core/time.h"
+#include "engine/crypto/signature.h"
 #include "engine/files/file_io.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
@@ -306,6 +307,26 @@ void PrintReport(int frames, const LogSetup& log) {
 
 }  // namespace
 
+// The patch settings that are files, checked before anything starts: a key that cannot verify
+// or a CA bundle that is not there would otherwise only show as a failed update check.
+std::string PatchSettingsProblem(const RunOptions& options) {
+    if (!options.patchKeyFile.empty()) {
+        try {
+            const std::uint8_t none[64] = {};
+            Engine::Crypto::VerifyEd25519(Engine::Files::ReadAllText(options.patchKeyFile), {}, none);
+        } catch (const Engine::ArgumentError&) {
+            return "the patch key " + options.patchKeyFile +
+                   " is not an Ed25519 public key in PEM (make it from the signing key: openssl pkey -in patch.key -pubout -out patch.pub)";
+        } catch (const std::exception& e) {
+            return "cannot read the patch key " + options.patchKeyFile + ": " + e.what();
+        }
+    }
+    std::error_code ec;
+    if (!options.caBundle.empty() && !fs::is_regular_file(options.caBundle, ec))
+        return "the CA bundle " + options.caBundle + " is not a file (give certificates in PEM)";
+    return {};
+}
+
 int RunGame(const RunOptions& options) {
     LogSetup logSetup(options.log);
     FramePrefix prefix(options.logFrames);
@@ -314,6 +335,7 @@ int RunGame(const RunOptions& options) {
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
+    if (const std::string why = PatchSettingsProblem(options); !why.empty()) return CannotStart(why);
     if (!options.sdkSettings.empty()) {
         // The publisher's side as the file says; read first, so a bad file stops the run at once.
         try {

@@ -201,6 +201,10 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + (dir / "deflated.apk").string() + bounded, 2,
          "velmora: cannot start the game: '" + (dir / "deflated.apk").string() + "' is not a readable application package (ZipArchiveError: " +
              "assets/bin/app.json is compressed: a package's assets/ entries must be stored (zip -0)"},
+        {run + slow.string() + bounded + " --patch-root http://127.0.0.1:9/ --patch-key " + (dir / "garbage.apk").string(), 2,
+         "velmora: cannot start the game: the patch key " + (dir / "garbage.apk").string() + " is not an Ed25519 public key in PEM"},
+        {run + slow.string() + bounded + " --patch-root http://127.0.0.1:9/ --ca-bundle " + (dir / "absent.pem").string(), 2,
+         "velmora: cannot start the game: the CA bundle " + (dir / "absent.pem").string() + " is not a file"},
         {run + (dir / "neither").string() + bounded, 2,
          "velmora: cannot start the game: '" + (dir / "neither").string() + "' is neither a game's source folder"},
         {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
