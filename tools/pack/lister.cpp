@@ -60,6 +60,7 @@ size_t List(const ListOptions& options, std::ostream& out) {
         std::sort(files.begin(), files.end());
         base = fs::path(options.source).string() + "/";
     }
+    size_t unreadable = 0;
     for (const auto& file : files) {
         out << file << '\n';
         if (options.assets && IsBundleFile(file)) {
@@ -69,9 +70,13 @@ size_t List(const ListOptions& options, std::ostream& out) {
                 ListBundle(base + relative, out);
             } catch (const std::exception& e) {
                 out << "    error: " << e.what() << '\n';
+                ++unreadable;
             }
         }
     }
+    // The whole listing is printed; a damaged bundle still fails the run, so scripts notice.
+    if (unreadable > 0)
+        throw PackError(options.source, std::to_string(unreadable) + " of the bundle files listed cannot be read (see the errors above)");
     return files.size();
 }
 

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
             VelmoraPack::List(list, std::cout);
         }
     } catch (const VelmoraPack::PackError& e) {
+        std::cout.flush();
         std::cerr << "error: " << e.what() << std::endl;
         return 1;
     } catch (const std::exception& e) {

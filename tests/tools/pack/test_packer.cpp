@@ -201,7 +201,12 @@ TEST(PackerTest, OutputAndCommandLineFailuresNameTheFix) {
         {"list " + Quoted(dir / "out/app.apk") + " --folder ../..", 1, "--folder ../..: is not a folder below the packaged assets root"},
         {"build " + Quoted(dir / "absent") + " -o " + Quoted(dir / "out"), 64, "Directory does not exist"},
         {"", 64, "A subcommand is required"},
+        // Every file is listed, and a bundle that cannot be read fails the run after the listing.
+        {"list " + Quoted(dir / "damaged") + " -r --assets", 1, "\nGameRes/lua_velmora.abws\n    error: "},
+        {"list " + Quoted(dir / "damaged") + " -r --assets", 1, "1 of the bundle files listed cannot be read"},
     };
+    std::filesystem::copy(dir / "out", dir / "damaged", std::filesystem::copy_options::recursive);
+    VelmoraTest::WriteFile(dir / "damaged/GameRes/lua_velmora.abws", std::string(300, 'x'));
     for (const auto& c : cases) {
         int status = 0;
         const std::string out = Capture(kPack + " " + c.args, &status);
