@@ -2,6 +2,7 @@
 // loop until the game quits or a frame limit is reached.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -107,6 +108,16 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             std::fprintf(stderr, "velmora lua-annotations: %s: %s (give a folder that can be written)\n", Engine::ErrorTypeName(e), e.what());
             return Velmora::kExitCannotStart;
+        }
+    }
+    // Screenshots are PNG files: another name would hold PNG bytes under a misleading extension.
+    for (const auto& file : shotFiles) {
+        const auto dot = file.rfind('.');
+        std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".png") {
+            std::fprintf(stderr, "velmora run: --screenshot %s: screenshots are PNG files, give a name ending in .png\n", file.c_str());
+            return Velmora::kExitUsage;
         }
     }
     // Each --screenshot-frame belongs to the --screenshot just before it.

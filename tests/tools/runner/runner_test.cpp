@@ -221,6 +221,7 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + slow.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {"run" + bounded, 64, "velmora run: give an application package or folder"},
         {run + slow.string() + " --frames -3", 64, "Run with --help"},
+        {run + slow.string() + " --screenshot shot.jpg --frames 3", 64, "velmora run: --screenshot shot.jpg: screenshots are PNG files"},
         // A folder that cannot be made is a clear failure, not an abort.
         {"lua-annotations " + (dir / "garbage.apk/annotations").string(), 2, "velmora lua-annotations: IOError: cannot create "},
         // A step of "nan" or "inf" passed the sign check and silently meant the real clock.
