@@ -370,6 +370,19 @@ PackResult Pack(const PackOptions& options) {
     PackResult result;
     const fs::path root(options.gameDir), out(options.outDir);
     auto bundles = ReadSourceTree(options.gameDir, result.scenes);
+    {
+        // Output in the source would be read back as source by the next pack (and the game
+        // folder itself would then run as a packed game).
+        std::error_code ec;
+        const fs::path source = fs::weakly_canonical(root, ec), target = fs::weakly_canonical(out, ec);
+        if (target == source)
+            throw PackError(options.outDir, "is the game's source folder: give an output folder outside it (-o out)");
+        for (const char* part : kSourceFolders) {
+            const auto rel = target.lexically_relative(source / part);
+            if (!rel.empty() && *rel.begin() != "..")
+                throw PackError(options.outDir, std::string("is inside the game's ") + part + "/ folder: the next pack would read it as source; give a folder outside it");
+        }
+    }
 
     result.resVersion = options.resVersion;
     if (result.resVersion.empty() && fs::exists(root / "pack.json")) {

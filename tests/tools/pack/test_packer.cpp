@@ -201,6 +201,8 @@ TEST(PackerTest, OutputAndCommandLineFailuresNameTheFix) {
         {"list " + Quoted(dir / "out/app.apk") + " --folder ../..", 1, "--folder ../..: is not a folder below the packaged assets root"},
         {"build " + Quoted(dir / "absent") + " -o " + Quoted(dir / "out"), 64, "Directory does not exist"},
         {"", 64, "A subcommand is required"},
+        {"build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "game"), 1, "is the game's source folder"},
+        {"build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "game/lua/out"), 1, "is inside the game's lua/ folder"},
         // Every file is listed, and a bundle that cannot be read fails the run after the listing.
         {"list " + Quoted(dir / "damaged") + " -r --assets", 1, "\nGameRes/lua_velmora.abws\n    error: "},
         {"list " + Quoted(dir / "damaged") + " -r --assets", 1, "1 of the bundle files listed cannot be read"},
@@ -214,6 +216,8 @@ TEST(PackerTest, OutputAndCommandLineFailuresNameTheFix) {
         EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
     }
     EXPECT_EQ(Text(dir / "afile"), "x");
+    EXPECT_FALSE(std::filesystem::exists(dir / "game/GameRes"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "game/lua/out"));
 }
 
 }  // namespace
