@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         if (*build) {
             VelmoraTools::Progress progress(stdout, quiet);
             pack.progress = [&progress](size_t i, size_t n, const std::string& name, size_t assets, size_t bytes) {
-                progress.Step(i, n, name, bytes, std::to_string(assets) + " assets");
+                progress.Step(i, n, name, bytes, std::to_string(assets) + (assets == 1 ? " asset" : " assets"));
             };
             const auto result = VelmoraPack::Pack(pack);
             progress.Done();

@@ -46,7 +46,7 @@ TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
     int status = -1;
     const std::string progress = Capture(build + Quoted(dir / "a"), &status);
     ASSERT_EQ(status, 0) << progress;
-    EXPECT_NE(progress.find("[7/7] GameRes (1 assets)"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("[7/7] GameRes (1 asset)"), std::string::npos) << progress;
     ASSERT_EQ(Capture(build + Quoted(dir / "b") + " -q", &status), "");
     // On a terminal the plain lines become one bar redrawn in place, with counts and bytes.
     ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
@@ -65,7 +65,7 @@ while True:
     out += data
 _, status = os.waitpid(pid, 0)
 assert os.WEXITSTATUS(status) == 0, out
-assert b'\r\x1b[2K[########################] 7/7  ' in out and b'GameRes (1 assets)' in out, out
+assert b'\r\x1b[2K[########################] 7/7  ' in out and b'GameRes (1 asset)' in out, out
 assert b'[7/7] GameRes' not in out, out
 )", std::string(VELMORA_BIN_DIR) + "/velmora-pack " + Quoted(kFixture) + " " + Quoted(dir / "c")), 0);
     for (const char* file : {"GameRes/ui/common.abws", "GameRes/GameRes.abws", "ResVersion.json", "main.obb", "app.apk"})
