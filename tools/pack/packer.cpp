@@ -491,8 +491,15 @@ PackResult Pack(const PackOptions& options) {
         throw Engine::IOError("the output folder " + out.string() + " is a file: give a folder with -o");
     fs::create_directories(out, ec);
     if (ec) throw Engine::IOError("cannot create the output folder " + out.string() + ": " + ec.message());
+    // What a killed run left beside the output goes first.
+    const auto dropLeftovers = [&](const fs::path& folder, const std::string& prefix) {
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().filename().string().starts_with(prefix)) fs::remove_all(entry.path(), ec);
+    };
+    dropLeftovers(out, ".velmora-pack-");
+    for (const auto& name : {options.containerName, options.packageName})
+        if (!name.empty()) dropLeftovers((out / name).parent_path(), (out / name).filename().string() + ".part-");
     const fs::path staging = out / (".velmora-pack-" + std::to_string(::getpid()));
-    fs::remove_all(staging, ec);
     const auto partOf = [](const fs::path& path) { return fs::path(path.string() + ".part-" + std::to_string(::getpid())); };
     std::vector<fs::path> parts;  // written in place of their targets, removed on failure
     try {
