@@ -456,6 +456,8 @@ int RunGame(const RunOptions& options) {
     }
     if (!options.screenshotDir.empty()) {
         fs::create_directories(options.screenshotDir, ec);
+        if (ec || !fs::is_directory(options.screenshotDir, ec))
+            return CannotStart("cannot make the screenshot folder " + options.screenshotDir + (ec ? ": " + ec.message() : std::string()));
         Engine::ScreenCapture::SetFolder(options.screenshotDir);
     }
     std::unique_ptr<Window> window;

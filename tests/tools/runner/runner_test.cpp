@@ -205,6 +205,8 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
          "velmora: cannot start the game: the patch key " + (dir / "garbage.apk").string() + " is not an Ed25519 public key in PEM"},
         {run + slow.string() + bounded + " --patch-root http://127.0.0.1:9/ --ca-bundle " + (dir / "absent.pem").string(), 2,
          "velmora: cannot start the game: the CA bundle " + (dir / "absent.pem").string() + " is not a file"},
+        {run + slow.string() + bounded + " --screenshot-dir " + (dir / "garbage.apk/shots").string(), 2,
+         "velmora: cannot start the game: cannot make the screenshot folder " + (dir / "garbage.apk/shots").string()},
         {run + (dir / "neither").string() + bounded, 2,
          "velmora: cannot start the game: '" + (dir / "neither").string() + "' is neither a game's source folder"},
         {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
