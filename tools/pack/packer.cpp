@@ -387,6 +387,10 @@ PackResult Pack(const PackOptions& options) {
     result.resVersion = options.resVersion;
     if (result.resVersion.empty() && fs::exists(root / "pack.json")) {
         const Json j = ParseJson(root / "pack.json", ReadFile(root / "pack.json"));
+        if (!j.is_object()) throw PackError((root / "pack.json").string(), "must be a JSON object: {\"resVersion\": \"yyMMdd.HHmm\"}");
+        // A misspelt member would ship the default version without a word.
+        for (const auto& [key, value] : j.items())
+            if (key != "resVersion") throw PackError((root / "pack.json").string(), "unknown member \"" + key + "\" (it takes \"resVersion\")");
         if (j.contains("resVersion")) {
             if (!j["resVersion"].is_string()) throw PackError((root / "pack.json").string(), "\"resVersion\" must be a string");
             result.resVersion = j["resVersion"].get<std::string>();
