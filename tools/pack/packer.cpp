@@ -319,6 +319,11 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
             if (fs::exists(folder / "bundle.json")) {
                 const Json j = ParseJson(folder / "bundle.json", ReadFile(folder / "bundle.json"));
                 if (!j.is_object()) throw PackError((folder / "bundle.json").string(), "must be a JSON object");
+                // A misspelt "dependencies" would leave a dependency out without a word.
+                for (const auto& item : j.items())
+                    if (item.key() != "name" && item.key() != "dependencies" && item.key() != "files")
+                        throw PackError((folder / "bundle.json").string(),
+                                        "unknown member \"" + item.key() + "\" (it takes \"name\", \"dependencies\" and \"files\")");
                 if (j.contains("name")) {
                     if (!j["name"].is_string()) throw PackError((folder / "bundle.json").string(), "\"name\" must be a string");
                     name = Engine::AsciiLower(j["name"].get<std::string>());
@@ -389,8 +394,9 @@ PackResult Pack(const PackOptions& options) {
         const Json j = ParseJson(root / "pack.json", ReadFile(root / "pack.json"));
         if (!j.is_object()) throw PackError((root / "pack.json").string(), "must be a JSON object: {\"resVersion\": \"yyMMdd.HHmm\"}");
         // A misspelt member would ship the default version without a word.
-        for (const auto& [key, value] : j.items())
-            if (key != "resVersion") throw PackError((root / "pack.json").string(), "unknown member \"" + key + "\" (it takes \"resVersion\")");
+        for (const auto& item : j.items())
+            if (item.key() != "resVersion")
+                throw PackError((root / "pack.json").string(), "unknown member \"" + item.key() + "\" (it takes \"resVersion\")");
         if (j.contains("resVersion")) {
             if (!j["resVersion"].is_string()) throw PackError((root / "pack.json").string(), "\"resVersion\" must be a string");
             result.resVersion = j["resVersion"].get<std::string>();

@@ -162,6 +162,7 @@ TEST(PackerTest, ReportsBadInputByFileAndReason) {
         {"template without name", {{"bundles/x/T.prefab.json", R"({"components": []})"}}, "needs a string \"name\""},
         {"asset name taken", {{"bundles/x/a.txt", "1"}, {"bundles/x/sub/a.json", "{}"}}, "already taken"},
         {"res version", {{"lua/Game.lua", ""}, {"pack.json", R"({"resVersion": "soon"})"}}, "yyMMdd.HHmm"},
+        {"misspelt bundle.json", {{"bundles/x/bundle.json", R"({"dependancies": ["y"]})"}, {"bundles/x/a.txt", "a"}}, "unknown member \"dependancies\""},
         {"misspelt pack.json", {{"lua/Game.lua", ""}, {"pack.json", R"({"resversion": "260101.0000"})"}}, "unknown member \"resversion\""},
         {"not a game", {{"docs/notes.txt", "a"}}, "is not a game's source folder: it has none of lua/, config/, bundles/, resources/, bin/"},
         // Found after the bundles are built: the last build in the output folder stays whole.
