@@ -322,7 +322,8 @@ void InstallUpdate(const InstallPlan& plan) {
         }
         if (!old) continue;
         auto kept = std::find_if(old->fileList.begin(), old->fileList.end(), [&](const auto& f) { return f.name == file.name; });
-        if (kept != old->fileList.end()) journal.record.fileList.push_back(*kept);
+        // What the game wrote over is not claimed again (a failed switch clears what the record names).
+        if (kept != old->fileList.end() && ours.contains(file.name)) journal.record.fileList.push_back(*kept);
     }
     for (const auto& name : downloaded) journal.install.push_back(name);
     if (old)

@@ -250,6 +250,15 @@ TEST_F(UpdateFolderTest, AFileTheGameWroteOverIsTheGamesFromThenOn) {
                        "HotFix::An installed file was written by the game since; it is left alone as the game's data: default/GameSave.txt"));
     EXPECT_EQ(VelmoraTest::ReadFile(SavePath()), save);
 
+    // A version that lists it unchanged installs, and its record no longer claims the file.
+    files.back() = {"default/GameSave.txt", R"({"_hashmap":{"gold":9999}})", kNew};
+    Publish("1.0.0", {kInstalled, kNew, "220601.0000"}, files);
+    ASSERT_EQ(Check(true).back(), E::DownloadComplete) << ErrorsText();
+    const auto record = ReadInstallRecord();
+    ASSERT_TRUE(record);
+    for (const auto& f : record->fileList) EXPECT_NE(f.name, "default/GameSave.txt");
+    EXPECT_EQ(VelmoraTest::ReadFile(SavePath()), save);
+
     SetPackagedVersion("220701.0000");
     ReconcileInstalledUpdate(IsIntactBundle);
     EXPECT_FALSE(fs::exists(Update() / "config.abws"));
