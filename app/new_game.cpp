@@ -234,6 +234,9 @@ int NewGame(const std::string& folderName) {
         {"pack.json", "{\"resVersion\": \"260101.0000\"}\n"},
     };
     const bool existed = fs::exists(folder, ec);
+    // The outermost folder this run makes: on failure it goes with everything below it.
+    fs::path made = folder;
+    while (!existed && made.has_parent_path() && made.parent_path() != made && !fs::exists(made.parent_path(), ec)) made = made.parent_path();
     for (const auto& [path, text] : files) {
         const fs::path file = folder / path;
         fs::create_directories(file.parent_path(), ec);
@@ -245,7 +248,7 @@ int NewGame(const std::string& folderName) {
             if (existed)
                 for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
             else
-                fs::remove_all(folder, ec);
+                fs::remove_all(made, ec);
             std::fprintf(stderr, "velmora new: cannot write %s; nothing was kept\n", file.string().c_str());
             return kExitCannotStart;
         }

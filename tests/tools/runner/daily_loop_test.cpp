@@ -274,7 +274,7 @@ TEST_F(DailyLoop, TheNewGameRunsAndReloadsItsConfiguration) {
     RunResult half = Velmora("new " + deep.string());
     EXPECT_EQ(half.status, 2) << half.output;
     EXPECT_THAT(half.output, HasSubstr("nothing was kept"));
-    EXPECT_FALSE(fs::exists(deep));
+    EXPECT_FALSE(fs::exists(dir / "deep"));  // nor the folders made on the way to it
 
     RunResult run = Velmora("run " + game.string() + " --fixed-step 0.02 --frames 60 --fail-on-error");
     EXPECT_EQ(run.status, 0) << run.output;
