@@ -336,6 +336,13 @@ int RunGame(const RunOptions& options) {
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
     if (const std::string why = PatchSettingsProblem(options); !why.empty()) return CannotStart(why);
+    if (!options.screenshotDir.empty()) {
+        std::error_code made;
+        fs::create_directories(options.screenshotDir, made);
+        if (made || !fs::is_directory(options.screenshotDir, made))
+            return CannotStart("cannot make the screenshot folder " + options.screenshotDir + (made ? ": " + made.message() : std::string()));
+        Engine::ScreenCapture::SetFolder(options.screenshotDir);
+    }
     if (!options.sdkSettings.empty()) {
         // The publisher's side as the file says; read first, so a bad file stops the run at once.
         try {
@@ -445,24 +452,25 @@ int RunGame(const RunOptions& options) {
                        (source ? "source folder " : settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
     Engine::SceneManager::LoadScene("Main");
     Engine::SceneManager::ProcessPendingLoad();  // before the first frame
-    if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
-    if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
+    // Once the scene is there, it goes before the process ends: left to the exit handlers, its
+    // objects outlived the engine's own tables (a use after free at exit).
+    const auto cannotStartLoaded = [](const std::string& why) {
+        Engine::Runtime::Reset();
+        Engine::WorkerPool::WaitIdle();
+        return CannotStart(why);
+    };
+    if (Engine::SceneManager::GetActiveScene().Name() != "Main") return cannotStartLoaded("the scene \"Main\" did not load");
+    if (!GameFramework::GameRoot::HasInstance()) return cannotStartLoaded("the scene \"Main\" has no application root");
 
     std::unique_ptr<ScreenshotPlan> shots;
     try {
         shots = std::make_unique<ScreenshotPlan>(options.screenshots, options.screenshotFrames);
     } catch (const std::exception& e) {
-        return CannotStart(e.what());
-    }
-    if (!options.screenshotDir.empty()) {
-        fs::create_directories(options.screenshotDir, ec);
-        if (ec || !fs::is_directory(options.screenshotDir, ec))
-            return CannotStart("cannot make the screenshot folder " + options.screenshotDir + (ec ? ": " + ec.message() : std::string()));
-        Engine::ScreenCapture::SetFolder(options.screenshotDir);
+        return cannotStartLoaded(e.what());
     }
     std::unique_ptr<Window> window;
     if (const std::string why = StartDrawing(options, "Velmora - " + target.filename().string(), window); !why.empty())
-        return CannotStart(why);
+        return cannotStartLoaded(why);
     struct StopDrawing {
         ~StopDrawing() { Engine::RenderSystem::Stop(); }
     } stopDrawing;

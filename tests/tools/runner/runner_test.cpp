@@ -181,6 +181,10 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     const fs::path context = FixtureGame("context", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n",
                                          {{"lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading', 'Broken'}, Frameworks = { Login = {} } }\nModelConfig = {}\n"},
                                           {"lua/Broken.lua", "local x = = 1\n"}});
+    // A scene that loads (its camera registered) but has no root: the run ends before its first
+    // frame, and the scene goes before the process does (it outlived the engine's tables).
+    const fs::path rootless = FixtureGame("rootless", "Game = {}\n",
+                                          {{"bin/Main.scene.json", R"({"objects": [{"name": "UICamera", "components": [{"type": "Engine.Camera"}]}]})"}});
     const fs::path missing = FixtureGame("missing", "require('UIConfig')\nrequire('Inventory')\nGame = {}\n");
     const fs::path throws = FixtureGame("throws", "require('UIConfig')\nGame = {}\nfunction Game.Start() error('no hero') end\n");
     const fs::path nostart = FixtureGame("nostart", "require('UIConfig')\n");
@@ -210,6 +214,8 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + (dir / "neither").string() + bounded, 2,
          "velmora: cannot start the game: '" + (dir / "neither").string() + "' is neither a game's source folder"},
         {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
+        {run + rootless.string() + bounded, 2, "velmora: cannot start the game: the scene \"Main\" has no application root"},
+        {run + slow.string() + bounded + " --screenshot " + (dir / "garbage.apk/x.png").string() + " --screenshot-frame 2", 1, "[error] velmora: "},
         {run + damaged.string() + bounded, 2, "velmora: cannot start the game: IOError: the manifest bundle \"GameRes\" cannot be loaded:"},
         {run + syntax.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: error loading module 'Game'"},
         {run + runtime.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: lua/Game.lua:2: the table of items is empty"},
