@@ -229,17 +229,19 @@ int TextLayoutResult::CaretAt(Vector2 point) const {
     return std::max(best, 0);
 }
 
-float TextLayout::PreferredWidth(const Font& font, const std::string& text, const TextSettings& s) {
+float TextLayout::PreferredWidth(const Font& font, const std::string& text, const TextSettings& s, std::shared_ptr<FontFace>* faceOut) {
     const Layout L = Build(font, text, s, 0);
     float w = 0;
     for (const Line& line : L.lines) w = std::max(w, line.width);
+    if (faceOut) *faceOut = L.face;
     return w / L.scale;
 }
 
-float TextLayout::PreferredHeight(const Font& font, const std::string& text, const TextSettings& s) {
+float TextLayout::PreferredHeight(const Font& font, const std::string& text, const TextSettings& s, std::shared_ptr<FontFace>* faceOut) {
     const float scale = s.scale > 0 ? s.scale : 1;
     const Layout L = Build(font, text, s, s.wrap ? s.rect.width * scale : 0);
     const FontFace& face = *L.face;
+    if (faceOut) *faceOut = L.face;
     return (face.Ascender() - face.Descender() + face.LineHeight() * s.lineSpacing * static_cast<float>(L.lines.size() - 1)) / scale;
 }
 

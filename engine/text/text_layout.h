@@ -66,8 +66,11 @@ public:
     static TextLayoutResult Generate(const Font& font, const std::string& text, const TextSettings& settings,
                                      std::shared_ptr<FontFace>* faceOut = nullptr);
     // The size the text needs without wrapping (width) and with the rectangle's width (height).
-    static float PreferredWidth(const Font& font, const std::string& text, const TextSettings& settings);
-    static float PreferredHeight(const Font& font, const std::string& text, const TextSettings& settings);
+    // `faceOut` keeps the sized face alive for the caller (measuring again needs no new face).
+    static float PreferredWidth(const Font& font, const std::string& text, const TextSettings& settings,
+                                std::shared_ptr<FontFace>* faceOut = nullptr);
+    static float PreferredHeight(const Font& font, const std::string& text, const TextSettings& settings,
+                                 std::shared_ptr<FontFace>* faceOut = nullptr);
 };
 
 }  // namespace Engine

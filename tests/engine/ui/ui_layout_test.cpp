@@ -2,6 +2,8 @@
 // loop on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -337,6 +339,45 @@ TEST_F(UILayout, AspectRatioFittersForEveryMode) {
     root->SetSizeDelta({80, 100});
     Runtime::Step();
     EXPECT_EQ(e->Size(), (Vector2{80, 80}));
+}
+
+// Preferred sizes of texts are kept between layouts: after each kind of change they are what a
+// fresh measurement gives, fields written directly (as scripts and templates do) included.
+TEST_F(UILayout, CachedTextSizesFollowEveryChangeThatMatters) {
+    auto* canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<RectTransform>();
+    auto* c = canvas->AddComponent<Canvas>();
+    auto* rt = SceneObject::Create("Label", canvas->GetTransform())->AddComponent<RectTransform>();
+    rt->SetSizeDelta({120, 40});
+    auto* text = rt->GetSceneObject()->AddComponent<Text>();
+    text->SetFont(VelmoraTest::SystemFont());
+    text->SetText("Hello there, 小镇商店");
+    auto otherFont = std::make_shared<Font>("copy", VelmoraTest::SystemFont()->Bytes());
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"the text", [&] { text->SetText("Gold 12"); }},
+        {"the text field", [&] { text->text = "A much longer line of words 金币"; }},
+        {"the size", [&] { text->SetFontSize(22); }},
+        {"the size field", [&] { text->fontSize = 11; }},
+        {"the line spacing", [&] { text->lineSpacing = 2; }},
+        {"the wrapping", [&] { text->horizontalOverflow = HorizontalWrapMode::Overflow; }},
+        {"the wrapping back", [&] { text->horizontalOverflow = HorizontalWrapMode::Wrap; }},
+        {"the width", [&] { rt->SetSizeDelta({60, 40}); }},
+        {"the font", [&] { text->SetFont(otherFont); }},
+        {"the canvas scale", [&] { c->scaleFactor = 2; }},
+        {"the alignment (no size change)", [&] { text->alignment = TextAnchor::LowerRight; }},
+    };
+    for (const Step& step : steps) {
+        text->PreferredWidth(), text->PreferredHeight();  // measured before the change
+        step.apply();
+        const TextSettings s = text->GenerationSettings(text->GetPixelAdjustedRect());
+        EXPECT_EQ(text->PreferredWidth(), TextLayout::PreferredWidth(*text->GetFont(), text->text, s)) << step.change;
+        EXPECT_EQ(text->PreferredHeight(), TextLayout::PreferredHeight(*text->GetFont(), text->text, s)) << step.change;
+    }
 }
 
 TEST_F(UILayout, TextsAndImagesReportTheirPreferredSizes) {
