@@ -61,6 +61,13 @@ public:
     void Pump() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) m_input.Translate(event);
+        // The input method's candidates next to the field being edited (SDL counts y from the top).
+        if (const Engine::Rect& r = Engine::Input::TextInputRect(); !(r == m_textInputRect)) {
+            m_textInputRect = r;
+            SDL_Rect at{static_cast<int>(r.x), static_cast<int>(static_cast<float>(Engine::Screen::height) - r.y - r.height),
+                        static_cast<int>(r.width), static_cast<int>(r.height)};
+            if (r.width > 0 || r.height > 0) SDL_SetTextInputRect(&at);
+        }
     }
 
 private:
@@ -68,6 +75,7 @@ private:
     SDL_GLContext m_context;
     SdlInput m_input;
     SdlClipboard m_clipboard;
+    Engine::Rect m_textInputRect;
 };
 
 [[noreturn]] void Fail(const std::string& what, SDL_Window* window = nullptr) {

@@ -54,6 +54,7 @@ struct State {
     std::string text;
     std::string composition;
     int compositionCursor = 0;
+    Rect textInputRect;
     std::vector<InputEvent> queue;
     std::optional<Player> player;
     InputRecorder* recorder = nullptr;
@@ -310,6 +311,7 @@ void Input::Clear() {
     s.text.clear();
     s.composition.clear();
     s.compositionCursor = 0;
+    s.textInputRect = {};
     s.queue.clear();
     s.player.reset();
     s.recorder = nullptr;
@@ -393,5 +395,7 @@ bool Input::AnyKey() {
 const std::string& Input::InputString() { return S().text; }
 const std::string& Input::CompositionString() { return S().composition; }
 int Input::CompositionCursor() { return S().compositionCursor; }
+void Input::SetTextInputRect(const Rect& pixels) { S().textInputRect = pixels; }
+const Rect& Input::TextInputRect() { return S().textInputRect; }
 
 }  // namespace Engine

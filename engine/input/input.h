@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
 namespace Engine {
@@ -77,6 +78,10 @@ public:
     // stays until the next composition event or until typed text commits it.
     static const std::string& CompositionString();
     static int CompositionCursor();
+    // Where text is being edited (screen pixels from the bottom left; an empty rectangle when
+    // nothing is): the window shows an input method's candidates next to it.
+    static void SetTextInputRect(const Rect& pixels);
+    static const Rect& TextInputRect();
 
     // --- feeding and replaying
     static void Feed(InputEvent event);

@@ -10,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/clipboard.h"
 #include "engine/input/input.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
@@ -277,6 +278,16 @@ void InputField::UpdateCaret() {
         x = stop.x;
         lineOf(stop.line, bottom, top);
     }
+    // The input method's candidates go beside the caret.
+    if (const Canvas* canvas = label->GetCanvas()) {
+        const Canvas& root = *canvas->RootCanvas();
+        const Camera* camera = RectTransformUtility::EventCameraOf(root);
+        const Matrix4x4 toDraw = RectTransformUtility::CanvasDrawMatrix(root, camera) * label->GetTransform()->LocalToWorldMatrix();
+        Vector3 low = toDraw.MultiplyPoint3x4({x, bottom, 0}), high = toDraw.MultiplyPoint3x4({x, top, 0});
+        if (camera && RectTransformUtility::EffectiveRenderMode(root) != RenderMode::ScreenSpaceOverlay)
+            low = camera->WorldToScreenPoint(low), high = camera->WorldToScreenPoint(high);
+        Input::SetTextInputRect(Rect(low.x, std::min(low.y, high.y), caretWidth, std::abs(high.y - low.y)));
+    }
     auto* rt = caret->GetRectTransform();
     rt->SetSizeDelta({caretWidth, top - bottom});
     rt->SetAnchoredPosition({x + caretWidth / 2 - r.Center().x, (top + bottom) / 2 - r.Center().y});
@@ -350,6 +361,7 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
+    Input::SetTextInputRect({});
     m_anchor = m_caret;
     if (!m_composition.empty()) {
         // An unfinished composition is dropped, as the input method drops it.

@@ -273,6 +273,12 @@ TEST_F(InputFieldEditing, ComposedTextShowsUnderlinedAtTheCaretUntilItIsCommitte
     Compose("nihao", 3);
     const float caretX = field->Caret()->GetRectTransform()->AnchoredPosition().x + r.Center().x - field->caretWidth / 2;
     EXPECT_NEAR(caretX, TextLayout::Generate(*label->GetFont(), "abnihaocd", label->GenerationSettings(r)).carets[5].x, 0.01f);
+    // The window shows the input method's candidates beside the caret, in screen pixels.
+    const Rect at = Input::TextInputRect();
+    EXPECT_NEAR(at.x, 55 + caretX - r.x, 0.01f);
+    EXPECT_GT(at.height, 10);
+    EXPECT_GT(at.y, 100);
+    EXPECT_LT(at.y + at.height, 130);
 
     // Committed as typed text: held to the limit like any typing.
     Type("你好");
@@ -298,6 +304,7 @@ TEST_F(InputFieldEditing, ComposedTextShowsUnderlinedAtTheCaretUntilItIsCommitte
     EXPECT_TRUE(field->IsFocused());
     EXPECT_EQ(field->GetText(), "喂你cd");
     field->DeactivateInputField();
+    EXPECT_EQ(Input::TextInputRect().width, 0) << "nothing is edited";
     EXPECT_EQ(field->GetText(), "喂你cd");
     EXPECT_EQ(label->GetText(), "喂你cd");
 }
