@@ -16,12 +16,12 @@ std::array<std::string, Layers::kCount> Builtins() {
 }
 
 std::array<std::string, Layers::kCount>& Names() {
-    static std::array<std::string, Layers::kCount> names = [] {
-        Runtime::AddResetHook([] { Layers::Reset(); });
-        return Builtins();
-    }();
+    static std::array<std::string, Layers::kCount> names = Builtins();
     return names;
 }
+
+// Registered while the program starts (never from inside a reset that walks the hooks).
+[[maybe_unused]] const bool kResetHooked = (Runtime::AddResetHook([] { Layers::Reset(); }), true);
 
 }  // namespace
 
