@@ -154,6 +154,7 @@ void Dropdown::Show() {
     // template's own size (stretched anchors would take the root's).
     if (auto* lrt = list->GetComponent<RectTransform>(); lrt && root->GetSceneObject()->GetComponent<RectTransform>()) {
         const Rect rootRect = root->GetSceneObject()->GetComponent<RectTransform>()->GetRect();
+        tmpl->FollowParent();  // hidden, it is not placed by drawing: the drop-down may have moved since
         const Vector3 pivot = root->InverseTransformPoint(tmpl->GetTransform()->Position());
         const Vector2 size = tmpl->GetRect().Size();
         lrt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
