@@ -53,6 +53,9 @@ struct State {
     std::array<bool, kButtons> held{}, down{}, up{};
     std::vector<Key> keys;
     std::string text;
+    std::string composition;
+    int compositionCursor = 0;
+    Rect textInputRect;
     std::vector<InputEvent> queue;
     // BeginFrame's working lists, kept with their capacity: a frame of moving touches allocates nothing.
     std::vector<InputEvent> applying, later;
@@ -213,6 +216,12 @@ bool Apply(const InputEvent& e) {
         }
         case InputEventKind::Text:
             s.text += e.text;
+            s.composition.clear();  // committed
+            s.compositionCursor = 0;
+            return true;
+        case InputEventKind::Composition:
+            s.composition = e.text;
+            s.compositionCursor = std::max(0, e.cursor);
             return true;
         case InputEventKind::Screen:
             if (e.width > 0) Screen::width = e.width;
@@ -309,6 +318,9 @@ void Input::Clear() {
     s.up.fill(false);
     s.keys.clear();
     s.text.clear();
+    s.composition.clear();
+    s.compositionCursor = 0;
+    s.textInputRect = {};
     s.queue.clear();
     s.applying.clear();
     s.later.clear();
@@ -392,5 +404,9 @@ bool Input::AnyKey() {
     return false;
 }
 const std::string& Input::InputString() { return S().text; }
+const std::string& Input::CompositionString() { return S().composition; }
+int Input::CompositionCursor() { return S().compositionCursor; }
+void Input::SetTextInputRect(const Rect& pixels) { S().textInputRect = pixels; }
+const Rect& Input::TextInputRect() { return S().textInputRect; }
 
 }  // namespace Engine
