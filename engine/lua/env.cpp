@@ -3,6 +3,7 @@
 #include "engine/lua/detail/dispatch.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_engine.h"
+#include "engine/lua/lua_pool.h"
 #include "engine/lua/lua_type.h"
 
 namespace Engine {
@@ -137,7 +138,7 @@ LuaRef::LuaRef(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return;
     lua_pushvalue(L, idx);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    slot_ = std::make_shared<Lua::Detail::RefSlot>(Lua::Detail::SharedCore(L), ref);
+    slot_ = Lua::MakePooled<Lua::Detail::RefSlot>(Lua::Detail::SharedCore(L), ref);
 }
 
 int LuaRef::Type() const {
