@@ -145,8 +145,7 @@ int TextLength(std::string_view s) {
 Engine::Tween TweenUtils::TweenFloat(float start, float end, float duration, Fn OnUpdate, Fn OnComplete, Val self, int ease,
                                      int updateType, Val ob1, Val ob2, Val ob3, Val ob4) {
     RequireUpdate("TweenFloat", OnUpdate);
-    // One pooled block for what the script handed over. The setter owns it: the library drops a
-    // killed tween's callbacks before its setter, so the getter and completion may point into it.
+    // What the script handed over, in one pooled block the tween holds as long as its callables.
     struct Script {
         Fn update, complete;
         Val self, ob1, ob2, ob3, ob4;
@@ -155,18 +154,15 @@ Engine::Tween TweenUtils::TweenFloat(float start, float end, float duration, Fn 
     const bool completes = OnComplete.Type() == LUA_TFUNCTION;
     auto owned = Engine::Lua::MakePooled<Script>(Script{std::move(OnUpdate), std::move(OnComplete), std::move(self),
                                                         std::move(ob1), std::move(ob2), std::move(ob3), std::move(ob4), start});
-    Script* script = owned.get();
-    Tween t = Tween::To(std::function<float()>([script] { return script->now; }),
-                        std::function<void(float)>([owned = std::move(owned)](float v) {
-                            Script& c = *owned;
-                            c.now = v;
-                            CallUpdate("TweenFloat", c.update, c.self, v, c.ob1, c.ob2, c.ob3, c.ob4);
+    Script* c = owned.get();
+    Tween t = Tween::To(std::function<float()>([c] { return c->now; }), std::function<void(float)>([c](float v) {
+                            c->now = v;
+                            CallUpdate("TweenFloat", c->update, c->self, v, c->ob1, c->ob2, c->ob3, c->ob4);
                         }),
                         end, duration);
-    t.From(start);
+    t.Hold(std::move(owned)).From(start);
     Apply(t, ease, updateType);
-    if (completes)
-        t.OnComplete([script] { script->complete.Invoke<void>(script->self, script->ob1, script->ob2, script->ob3, script->ob4); });
+    if (completes) t.OnComplete([c] { c->complete.Invoke<void>(c->self, c->ob1, c->ob2, c->ob3, c->ob4); });
     return t;
 }
 
@@ -180,16 +176,15 @@ Engine::Tween TweenUtils::TweenInt(int start, int end, float duration, Fn OnUpda
     };
     const bool completes = OnComplete.Type() == LUA_TFUNCTION;
     auto owned = Engine::Lua::MakePooled<Script>(Script{std::move(OnUpdate), std::move(OnComplete), std::move(self), start});
-    Script* script = owned.get();
-    Tween t = Tween::To(std::function<int()>([script] { return script->now; }),
-                        std::function<void(int)>([owned = std::move(owned)](int v) {
-                            owned->now = v;
-                            CallUpdate("TweenInt", owned->update, owned->self, v);
+    Script* c = owned.get();
+    Tween t = Tween::To(std::function<int()>([c] { return c->now; }), std::function<void(int)>([c](int v) {
+                            c->now = v;
+                            CallUpdate("TweenInt", c->update, c->self, v);
                         }),
                         end, duration);
-    t.From(start);
+    t.Hold(std::move(owned)).From(start);
     Apply(t, ease, updateType);
-    if (completes) t.OnComplete([script] { script->complete.Invoke<void>(script->self); });
+    if (completes) t.OnComplete([c] { c->complete.Invoke<void>(c->self); });
     return t;
 }
 
