@@ -58,7 +58,7 @@ function view.Open(self)
             if capture then uiView:CancelDelayCall(capture) end
             capture = uiView:DelayCall(uiView, 0.1, function()
                 capture = nil
-                CS.Engine.ScreenCapture.CaptureScreenshot("main.png")
+                MainEffects.WhenOpen(function() CS.Engine.ScreenCapture.CaptureScreenshot("main.png") end)
             end)
         end, view)
     end
