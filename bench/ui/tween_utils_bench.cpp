@@ -135,8 +135,11 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Sorted ratios of `ours` over `anchor`, one per round, the two run back to back.
+// Sorted ratios of `ours` over `anchor`, one per round, the two run back to back, after a
+// round of each that grows the pools and tables (steady state, as a running game is).
 std::vector<double> Paired(void (*ours)(), void (*anchor)(), int rounds) {
+    ours();
+    anchor();
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
         const double t0 = CpuSeconds();
