@@ -91,6 +91,12 @@ void SdlInput::Translate(const SDL_Event& event) {
             e.kind = InputEventKind::Text;
             e.text = event.text.text;
             break;
+        case SDL_TEXTEDITING:
+            // An input method's text in the making: shown at the caret until SDL_TEXTINPUT commits it.
+            e.kind = InputEventKind::Composition;
+            e.text = event.edit.text;
+            e.cursor = std::max(0, static_cast<int>(event.edit.start));
+            break;
         default: return;
     }
     Engine::Input::Feed(std::move(e));

@@ -10,6 +10,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/input/clipboard.h"
 #include "engine/input/input.h"
 #include "engine/render/render_system.h"
 #endif
@@ -18,6 +19,18 @@ namespace Velmora {
 
 #ifdef VELMORA_HAS_SDL
 namespace {
+
+// The system clipboard behind Engine::Clipboard while the window is open.
+class SdlClipboard final : public Engine::ClipboardBackend {
+public:
+    std::string GetText() override {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+    }
+    void SetText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+};
 
 class SdlWindow final : public Window {
 public:
@@ -33,8 +46,10 @@ public:
         mouse.flag = true;
         Engine::Input::Feed(mouse);
         SDL_StartTextInput();
+        Engine::Clipboard::SetBackend(&m_clipboard);
     }
     ~SdlWindow() override {
+        Engine::Clipboard::SetBackend(nullptr);
         SDL_StopTextInput();
         Engine::AudioSystem::CloseDevice();
         Engine::RenderSystem::Stop();
@@ -46,12 +61,21 @@ public:
     void Pump() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) m_input.Translate(event);
+        // The input method's candidates next to the field being edited (SDL counts y from the top).
+        if (const Engine::Rect& r = Engine::Input::TextInputRect(); !(r == m_textInputRect)) {
+            m_textInputRect = r;
+            SDL_Rect at{static_cast<int>(r.x), static_cast<int>(static_cast<float>(Engine::Screen::height) - r.y - r.height),
+                        static_cast<int>(r.width), static_cast<int>(r.height)};
+            if (r.width > 0 || r.height > 0) SDL_SetTextInputRect(&at);
+        }
     }
 
 private:
     SDL_Window* m_window;
     SDL_GLContext m_context;
     SdlInput m_input;
+    SdlClipboard m_clipboard;
+    Engine::Rect m_textInputRect;
 };
 
 [[noreturn]] void Fail(const std::string& what, SDL_Window* window = nullptr) {

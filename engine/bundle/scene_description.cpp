@@ -7,6 +7,7 @@
 
 #include "engine/bundle/asset_bundle.h"
 #include "engine/core/errors.h"
+#include "engine/core/layers.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -54,9 +55,16 @@ public:
         if (!children.is_array()) Fail("\"children\" must be an array");
         for (const auto& child : children) Create(child, nullptr, o->GetTransform(), depth + 1);
         if (d.contains("layer")) {
-            if (!d["layer"].is_number_integer() || d["layer"].get<int64_t>() < 0 || d["layer"].get<int64_t>() > 31)
-                Fail("\"layer\" must be an integer from 0 to 31");
-            o->SetLayer(d["layer"].get<int>());
+            const Json& layer = d["layer"];
+            if (layer.is_string()) {
+                const int named = Layers::NameToLayer(layer.get<std::string>());
+                if (named < 0) Fail("unknown layer \"" + layer.get<std::string>() + "\"");
+                o->SetLayer(named);
+            } else {
+                if (!layer.is_number_integer() || layer.get<int64_t>() < 0 || layer.get<int64_t>() > 31)
+                    Fail("\"layer\" must be an integer from 0 to 31 or a layer name");
+                o->SetLayer(layer.get<int>());
+            }
         }
         // Inactive last, so the subtree is complete when the flag is read.
         if (d.contains("active")) {

@@ -52,6 +52,9 @@ struct State {
     std::array<bool, kButtons> held{}, down{}, up{};
     std::vector<Key> keys;
     std::string text;
+    std::string composition;
+    int compositionCursor = 0;
+    Rect textInputRect;
     std::vector<InputEvent> queue;
     std::optional<Player> player;
     InputRecorder* recorder = nullptr;
@@ -210,6 +213,12 @@ bool Apply(const InputEvent& e) {
         }
         case InputEventKind::Text:
             s.text += e.text;
+            s.composition.clear();  // committed
+            s.compositionCursor = 0;
+            return true;
+        case InputEventKind::Composition:
+            s.composition = e.text;
+            s.compositionCursor = std::max(0, e.cursor);
             return true;
         case InputEventKind::Screen:
             if (e.width > 0) Screen::width = e.width;
@@ -300,6 +309,9 @@ void Input::Clear() {
     s.up.fill(false);
     s.keys.clear();
     s.text.clear();
+    s.composition.clear();
+    s.compositionCursor = 0;
+    s.textInputRect = {};
     s.queue.clear();
     s.player.reset();
     s.recorder = nullptr;
@@ -381,5 +393,9 @@ bool Input::AnyKey() {
     return false;
 }
 const std::string& Input::InputString() { return S().text; }
+const std::string& Input::CompositionString() { return S().composition; }
+int Input::CompositionCursor() { return S().compositionCursor; }
+void Input::SetTextInputRect(const Rect& pixels) { S().textInputRect = pixels; }
+const Rect& Input::TextInputRect() { return S().textInputRect; }
 
 }  // namespace Engine

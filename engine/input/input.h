@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
 namespace Engine {
@@ -28,6 +29,7 @@ enum class InputEventKind {
     TouchDown, TouchMove, TouchUp, TouchCancel,
     MouseMove, MouseDown, MouseUp, Wheel, MousePresence,
     KeyDown, KeyUp, Text,
+    Composition,
     Screen,
     Pause, Focus, Quit,
 };
@@ -40,7 +42,8 @@ struct InputEvent {
     bool hasPosition = true;  // mouse buttons and wheel may leave the pointer where it is
     Vector2 wheel;          // Wheel: scroll amount (y > 0: away from the user)
     std::string key;        // KeyDown, KeyUp: the key's name ("a", "return", "left ctrl", ...)
-    std::string text;       // Text: UTF-8
+    std::string text;       // Text: UTF-8; Composition: the text being composed ("" ends it)
+    int cursor = 0;         // Composition: the caret in the composed text, in characters
     bool flag = false;      // MousePresence: present; Pause: paused; Focus: focused
     int width = 0, height = 0;
     float dpi = 0;          // Screen
@@ -71,6 +74,14 @@ public:
     static bool GetKeyUp(std::string_view key);
     static bool AnyKey();
     static const std::string& InputString();  // typed this frame
+    // What an input method is composing (shown at the caret, not yet typed) and its caret; it
+    // stays until the next composition event or until typed text commits it.
+    static const std::string& CompositionString();
+    static int CompositionCursor();
+    // Where text is being edited (screen pixels from the bottom left; an empty rectangle when
+    // nothing is): the window shows an input method's candidates next to it.
+    static void SetTextInputRect(const Rect& pixels);
+    static const Rect& TextInputRect();
 
     // --- feeding and replaying
     static void Feed(InputEvent event);

@@ -45,6 +45,7 @@ void BindInput() {
             .StaticProperty("AnyKey", &Input::AnyKey)
             .StaticProperty("ScriptPlaying", &Input::Playing)
             .StaticProperty("InputString", [] { return Input::InputString(); })
+            .StaticProperty("CompositionString", [] { return Input::CompositionString(); })
             .StaticProperty("ScreenWidth", [] { return Screen::width; })
             .StaticProperty("ScreenHeight", [] { return Screen::height; })
             .StaticProperty("ScreenDpi", [] { return Screen::dpi; });

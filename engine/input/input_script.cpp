@@ -28,6 +28,7 @@ constexpr std::array kKinds{
     KindName{InputEventKind::KeyUp, "key-up"},             KindName{InputEventKind::Text, "text"},
     KindName{InputEventKind::Screen, "screen"},            KindName{InputEventKind::Pause, "pause"},
     KindName{InputEventKind::Focus, "focus"},              KindName{InputEventKind::Quit, "quit"},
+    KindName{InputEventKind::Composition, "composition"},
 };
 
 const char* NameOf(InputEventKind kind) {
@@ -156,6 +157,11 @@ InputScript::Entry ParseLine(const Json& j, const std::string& name, int line) {
         allowed.push_back("text");
         if (!r.Has("text")) r.Fail("\"text\" needs \"text\"");
         e.text = r.String("text", false);
+    } else if (e.kind == InputEventKind::Composition) {
+        allowed.insert(allowed.end(), {"text", "cursor"});
+        if (!r.Has("text")) r.Fail("\"composition\" needs \"text\"");
+        e.text = r.String("text", false);
+        if (r.Has("cursor")) e.cursor = static_cast<int>(r.Integer("cursor", 0, 10000));
     } else if (e.kind == InputEventKind::Screen) {
         allowed.insert(allowed.end(), {"width", "height", "dpi"});
         if (!r.Has("width") && !r.Has("height") && !r.Has("dpi")) r.Fail("\"screen\" needs \"width\", \"height\" or \"dpi\"");
@@ -244,6 +250,10 @@ std::string FormatInputLine(int64_t frame, const InputEvent& e) {
         case InputEventKind::KeyDown:
         case InputEventKind::KeyUp: j["key"] = e.key; break;
         case InputEventKind::Text: j["text"] = e.text; break;
+        case InputEventKind::Composition:
+            j["text"] = e.text;
+            if (e.cursor > 0) j["cursor"] = e.cursor;
+            break;
         case InputEventKind::Screen:
             if (e.width > 0) j["width"] = e.width;
             if (e.height > 0) j["height"] = e.height;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/application.h"
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
@@ -412,6 +413,12 @@ void BindObjects() {
         .Method("InverseTransformDirection", &Transform::InverseTransformDirection, Names{"world"})
         .Method("Translate", &Transform::Translate, Names{"delta"});
 
+    Class<Layers>("Engine.Layers")
+        .Static("NameToLayer", &Layers::NameToLayer, Names{"name"})
+        .Static("LayerToName", &Layers::LayerToName, Names{"layer"})
+        .Static("SetLayerName", &Layers::SetLayerName, Names{"layer", "name"})
+        .Static("GetMask", &Layers::GetMask, Names{"names"});
+
     Class<SceneObject>("Engine.SceneObject")
         .Base<Object>()
         .Factory([](std::string name, Transform* parent) { return SceneObject::Create(std::move(name), parent); },
@@ -422,6 +429,10 @@ void BindObjects() {
         .Property("Transform", &SceneObject::GetTransform)
         .Property("ActiveSelf", &SceneObject::ActiveSelf)
         .Property("ActiveInHierarchy", &SceneObject::ActiveInHierarchy)
+        .Property("layer", &SceneObject::Layer, [](SceneObject& o, int layer) {
+            if (layer < 0 || layer >= Layers::kCount) throw ArgumentOutOfRangeError("layer " + std::to_string(layer) + " is not from 0 to 31");
+            o.SetLayer(layer);
+        })
         .Property("SceneName", [](const SceneObject& o) { return o.GetScene() ? o.GetScene()->Name() : std::string(); })
         .Method("SetActive", &SceneObject::SetActive, Names{"active"})
         .Method("AddComponent", [](SceneObject& o, TypeArg type) {

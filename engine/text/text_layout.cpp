@@ -74,6 +74,7 @@ struct Layout {
     std::vector<std::vector<Shaped>> paragraphs;
     std::vector<int> paragraphStarts;
     std::vector<Line> lines;
+    size_t characters = 0;  // code points of the whole text
     float scale = 1;
 };
 
@@ -83,6 +84,7 @@ Layout Build(const Font& font, const std::string& text, const TextSettings& s, f
     L.scale = s.scale > 0 ? s.scale : 1;
     L.face = FontFace::For(font, static_cast<int>(std::lround(static_cast<float>(s.fontSize) * L.scale)));
     const std::vector<uint32_t> cps = Decode(text);
+    L.characters = cps.size();
     auto* hbFont = static_cast<hb_font_t*>(L.face->ShapingFont());
     // One shaping buffer per thread, reused (layout runs every frame for changing texts).
     static thread_local hb_buffer_t* buffer = hb_buffer_create();
@@ -158,14 +160,24 @@ TextLayoutResult TextLayout::Generate(const Font& font, const std::string& text,
     // Rasterise first: a glyph that grows the atlas moves the uv of the glyphs before it.
     for (const auto& paragraph : L.paragraphs)
         for (const Shaped& sg : paragraph) face.Glyph(sg.glyph);
+    constexpr float kUnset = -1e30f;
+    result.carets.assign(L.characters + 1, CaretStop{kUnset, 0});
     int lineIndex = 0;
-    for (const Line& line : L.lines) {
+    for (size_t li = 0; li < L.lines.size(); ++li) {
+        const Line& line = L.lines[li];
         float x = column == 0 ? 0 : column == 1 ? (rectW - line.width) / 2 : rectW - line.width;
         x = std::round(x);  // whole pixels keep glyphs sharp
         const float by = std::round(baseline);
+        result.lines.push_back({s.rect.y + (rectH - (by - face.Descender())) / scale, s.rect.y + (rectH - (by - face.Ascender())) / scale, 0});
         const auto& glyphs = L.paragraphs[line.paragraph];
+        const auto caretAt = [&](size_t character, float px) {
+            CaretStop& c = result.carets[std::min(character, L.characters)];
+            if (c.x == kUnset) c = {s.rect.x + px / scale, lineIndex};
+        };
+        if (line.begin == line.end) caretAt(static_cast<size_t>(line.paragraphStart), x);
         for (size_t g = line.begin; g < line.end; ++g) {
             const Shaped& sg = glyphs[g];
+            caretAt(static_cast<size_t>(line.paragraphStart) + sg.cluster, x);
             const GlyphInfo& gi = face.Glyph(sg.glyph);
             if (gi.width > 0) {
                 const float left = std::round(x + sg.offsetX) + static_cast<float>(gi.bearingX);
@@ -181,10 +193,20 @@ TextLayoutResult TextLayout::Generate(const Font& font, const std::string& text,
             }
             x += sg.advance;
         }
+        result.lines.back().right = s.rect.x + x / scale;
+        // The last line of a paragraph ends with a stop of its own (before its line break);
+        // a wrapped line's end is the next line's start.
+        if (li + 1 == L.lines.size() || L.lines[li + 1].paragraph != line.paragraph) {
+            const size_t p = line.paragraph;
+            caretAt(p + 1 < L.paragraphStarts.size() ? static_cast<size_t>(L.paragraphStarts[p + 1]) - 1 : L.characters, x);
+        }
         result.width = std::max(result.width, line.width / scale);
         baseline += lineAdvance;
         ++lineIndex;
     }
+    // Characters inside a cluster (a ligature) share its stop.
+    for (size_t i = 0; i < result.carets.size(); ++i)
+        if (result.carets[i].x == kUnset) result.carets[i] = i > 0 ? result.carets[i - 1] : CaretStop{s.rect.x, 0};
     face.ApplyAtlas();
     result.lineCount = static_cast<int>(L.lines.size());
     result.height = textHeight / scale;
@@ -192,17 +214,34 @@ TextLayoutResult TextLayout::Generate(const Font& font, const std::string& text,
     return result;
 }
 
-float TextLayout::PreferredWidth(const Font& font, const std::string& text, const TextSettings& s) {
+int TextLayoutResult::CaretAt(Vector2 point) const {
+    if (carets.empty() || lines.empty()) return 0;
+    int line = static_cast<int>(lines.size()) - 1;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (point.y >= lines[i].bottom) {
+            line = static_cast<int>(i);
+            break;
+        }
+    int best = -1;
+    for (size_t i = 0; i < carets.size(); ++i)
+        if (carets[i].line == line && (best < 0 || std::abs(carets[i].x - point.x) < std::abs(carets[static_cast<size_t>(best)].x - point.x)))
+            best = static_cast<int>(i);
+    return std::max(best, 0);
+}
+
+float TextLayout::PreferredWidth(const Font& font, const std::string& text, const TextSettings& s, std::shared_ptr<FontFace>* faceOut) {
     const Layout L = Build(font, text, s, 0);
     float w = 0;
     for (const Line& line : L.lines) w = std::max(w, line.width);
+    if (faceOut) *faceOut = L.face;
     return w / L.scale;
 }
 
-float TextLayout::PreferredHeight(const Font& font, const std::string& text, const TextSettings& s) {
+float TextLayout::PreferredHeight(const Font& font, const std::string& text, const TextSettings& s, std::shared_ptr<FontFace>* faceOut) {
     const float scale = s.scale > 0 ? s.scale : 1;
     const Layout L = Build(font, text, s, s.wrap ? s.rect.width * scale : 0);
     const FontFace& face = *L.face;
+    if (faceOut) *faceOut = L.face;
     return (face.Ascender() - face.Descender() + face.LineHeight() * s.lineSpacing * static_cast<float>(L.lines.size() - 1)) / scale;
 }
 

@@ -35,11 +35,29 @@ struct GlyphQuad {
     int line;                  // from 0 at the top
 };
 
+// Where a caret stands before a character (or after the last): editors place carets, selections
+// and hits on these, spaces and line ends included.
+struct CaretStop {
+    float x;   // in the rectangle's space
+    int line;  // from 0 at the top
+};
+
+struct TextLineExtent {
+    float bottom, top;  // in the rectangle's space, y up: descender to ascender
+    float right;        // after its last character, trailing spaces included
+};
+
 struct TextLayoutResult {
     std::vector<GlyphQuad> glyphs;
     int lineCount = 0;
     float width = 0;   // of the widest line
     float height = 0;  // of all lines
+    std::vector<CaretStop> carets;       // one per character boundary: character count + 1
+    std::vector<TextLineExtent> lines;   // one per line
+
+    // The caret boundary nearest to a point of the rectangle's space (its line by height, then
+    // the nearest stop on it); 0 for an empty layout.
+    int CaretAt(Vector2 point) const;
 };
 
 class TextLayout {
@@ -48,8 +66,11 @@ public:
     static TextLayoutResult Generate(const Font& font, const std::string& text, const TextSettings& settings,
                                      std::shared_ptr<FontFace>* faceOut = nullptr);
     // The size the text needs without wrapping (width) and with the rectangle's width (height).
-    static float PreferredWidth(const Font& font, const std::string& text, const TextSettings& settings);
-    static float PreferredHeight(const Font& font, const std::string& text, const TextSettings& settings);
+    // `faceOut` keeps the sized face alive for the caller (measuring again needs no new face).
+    static float PreferredWidth(const Font& font, const std::string& text, const TextSettings& settings,
+                                std::shared_ptr<FontFace>* faceOut = nullptr);
+    static float PreferredHeight(const Font& font, const std::string& text, const TextSettings& settings,
+                                 std::shared_ptr<FontFace>* faceOut = nullptr);
 };
 
 }  // namespace Engine

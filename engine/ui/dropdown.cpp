@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raycaster.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -96,6 +97,18 @@ std::vector<SceneObject*> Dropdown::Items() const {
     return out;
 }
 
+void Dropdown::SortAbove(SceneObject& object, const Canvas& root, int order) {
+    auto* c = object.GetComponent<Canvas>();
+    if (!c) c = object.AddComponent<Canvas>();
+    c->overrideSorting = true;
+    c->sortingOrder = std::max(order, root.sortingOrder + 1);
+    if (!object.GetComponent<GraphicRaycaster>()) {
+        auto* caster = object.AddComponent<GraphicRaycaster>();
+        if (const auto* rootCaster = root.GetSceneObject()->GetComponent<GraphicRaycaster>())
+            caster->ignoreReversedGraphics = rootCaster->ignoreReversedGraphics;
+    }
+}
+
 void Dropdown::Show() {
     if (IsExpanded() || !IsActiveAndEnabled() || !IsInteractable()) return;
     RectTransform* tmpl = templateRect.Get();
@@ -137,8 +150,23 @@ void Dropdown::Show() {
     tmpl->GetSceneObject()->SetActive(false);
     list->SetName("Dropdown List");
     list->GetTransform()->SetParent(root, true);  // over everything else of the canvas
+    // Where the template is, in the root's space: fixed anchors at the root's middle, the
+    // template's own size (stretched anchors would take the root's).
+    if (auto* lrt = list->GetComponent<RectTransform>(); lrt && root->GetSceneObject()->GetComponent<RectTransform>()) {
+        const Rect rootRect = root->GetSceneObject()->GetComponent<RectTransform>()->GetRect();
+        tmpl->FollowParent();  // hidden, it is not placed by drawing: the drop-down may have moved since
+        const Vector3 pivot = root->InverseTransformPoint(tmpl->GetTransform()->Position());
+        const Vector2 size = tmpl->GetRect().Size();
+        lrt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        lrt->SetSizeDelta(size);
+        lrt->SetAnchoredPosition({pivot.x - rootRect.Center().x, pivot.y - rootRect.Center().y});
+    }
     list->SetActive(true);
     m_list = list;
+    // The list and the blocker under it sort on canvases of their own: drawn and hit above the
+    // rest of this canvas and above the canvases of a lower order.
+    SortAbove(*list, *canvas->RootCanvas(), kListSortingOrder);
+    SortAbove(*blocker, *canvas->RootCanvas(), kListSortingOrder - 1);
     Transform* item = FindBelow(list->GetTransform(), itemPath);
     Transform* itemParent = item->Parent();
     item->GetSceneObject()->SetActive(false);

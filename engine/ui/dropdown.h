@@ -3,7 +3,9 @@
 // every option built from its template (a hidden child whose item carries a toggle, an item text
 // and an item image). Choosing an item sets the value (the option's index), calls onValueChanged
 // and closes the list; a click beside the list (on the blocker spread over the canvas) or cancel
-// closes it without a change.
+// closes it without a change. The open list and the blocker sort on canvases of their own
+// (kListSortingOrder and one less, at least above the drop-down's canvas): the list draws and
+// takes pointers above everything of lower order, other canvases included.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 namespace Engine {
 
+class Canvas;
 class Image;
 class RectTransform;
 class Text;
@@ -40,6 +43,9 @@ public:
     void Show();
     void Hide();
     bool IsExpanded() const { return m_list.Get() != nullptr; }
+    static constexpr int kListSortingOrder = 30000;
+    // The open list's object (its canvas sorts above the others), or null.
+    SceneObject* List() const { return m_list.Get(); }
     // The open list's items, in option order (empty while closed).
     std::vector<SceneObject*> Items() const;
 
@@ -61,6 +67,7 @@ public:
 private:
     void Set(int v, bool notify);
     void OnSelectItem(int index);
+    static void SortAbove(SceneObject& object, const Canvas& root, int order);
     Ref<SceneObject> m_list, m_blocker;
     std::vector<Ref<SceneObject>> m_items;
 };

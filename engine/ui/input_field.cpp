@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/clipboard.h"
 #include "engine/input/input.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_list_graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_utility.h"
 #include "engine/ui/text.h"
 
 namespace Engine {
@@ -27,6 +33,7 @@ VELMORA_DEFINE_TYPE(InputField, "Engine.UI.InputField") {
         .Field("caretBlinkRate", &InputField::caretBlinkRate)
         .Field("caretWidth", &InputField::caretWidth)
         .Field("caretColor", &InputField::caretColor)
+        .Field("selectionColor", &InputField::selectionColor)
         .Field("readOnly", &InputField::readOnly)
         .Property("text", ValueKind::String, [](const InputField& f) { return f.text; },
                   [](InputField& f, const Value& v) { f.SetText(v.As<std::string>()); });
@@ -57,6 +64,20 @@ bool IsDigit(const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0]
 bool IsAsciiLetter(const std::string& c) { return c.size() == 1 && std::isalpha(static_cast<unsigned char>(c[0])); }
 // Letters of other scripts come as several bytes: they count as letters.
 bool IsLetter(const std::string& c) { return IsAsciiLetter(c) || c.size() > 1; }
+// What a double click takes together: letters, digits and "_"; or a run of spaces; or one other mark.
+int WordClass(const std::string& c) {
+    if (IsLetter(c) || IsDigit(c) || c == "_") return 0;
+    return c == " " ? 1 : 2;
+}
+
+bool Held(std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (Input::GetKey(k)) return true;
+    return false;
+}
+bool ShiftHeld() { return Held({"left shift", "right shift"}); }
+// Ctrl, or the command key of a desktop keyboard.
+bool CommandHeld() { return Held({"left ctrl", "right ctrl", "left gui", "right gui"}); }
 
 }  // namespace
 
@@ -68,12 +89,10 @@ void InputField::SetText(const std::string& value) {
 
 void InputField::SetTextWithoutNotify(const std::string& value) {
     // Validated as if typed into an empty field.
-    const int caret = m_caret;
-    text.clear();
-    m_caret = 0;
-    text = Accept(value);
+    text = Accept({}, 0, value);
     const int length = static_cast<int>(Characters(text).size());
-    m_caret = m_focused ? std::min(caret, length) : length;
+    m_caret = m_focused ? std::min(m_caret, length) : length;
+    m_anchor = m_focused ? std::min(m_anchor, length) : length;
     UpdateLabel();
 }
 
@@ -89,15 +108,40 @@ void InputField::SetContentType(InputContentType type) {
     SetText(text);
 }
 
-void InputField::SetCaretPosition(int position) {
-    m_caret = std::clamp(position, 0, static_cast<int>(Characters(text).size()));
+void InputField::SetCaretPosition(int position) { SetSelection(position, position); }
+
+void InputField::SetSelection(int anchor, int caret) {
+    const int length = static_cast<int>(Characters(text).size());
+    m_anchor = std::clamp(anchor, 0, length);
+    m_caret = std::clamp(caret, 0, length);
     m_blinkStart = Time::UnscaledTime();
     UpdateCaret();
 }
 
-std::string InputField::Accept(const std::string& typed) const {
-    std::vector<std::string> chars = Characters(text);
-    size_t caret = static_cast<size_t>(std::clamp(m_caret, 0, static_cast<int>(chars.size())));
+void InputField::SelectAll() { SetSelection(0, static_cast<int>(Characters(text).size())); }
+
+std::string InputField::SelectedText() const {
+    return Join(Characters(text), static_cast<size_t>(SelectionBegin()), static_cast<size_t>(SelectionEnd()));
+}
+
+void InputField::Copy() const {
+    if (HasSelection() && !Secret()) Clipboard::SetText(SelectedText());
+}
+
+void InputField::Cut() {
+    if (!HasSelection() || Secret() || readOnly) return;
+    Clipboard::SetText(SelectedText());
+    DeleteSelection();
+    Changed();
+}
+
+void InputField::Paste() {
+    if (!readOnly) Insert(Clipboard::GetText());
+}
+
+std::string InputField::Accept(const std::vector<std::string>& base, size_t caret, const std::string& typed) const {
+    std::vector<std::string> chars = base;
+    caret = std::min(caret, chars.size());
     std::string accepted;
     for (std::string c : Characters(typed)) {
         if (characterLimit > 0 && static_cast<int>(chars.size()) >= characterLimit) break;
@@ -143,13 +187,20 @@ std::string InputField::Accept(const std::string& typed) const {
 }
 
 void InputField::Insert(const std::string& typed) {
-    const std::string accepted = Accept(typed);
-    if (accepted.empty()) return;
     std::vector<std::string> chars = Characters(text);
-    const auto caret = static_cast<size_t>(std::clamp(m_caret, 0, static_cast<int>(chars.size())));
-    text = Join(chars, 0, caret) + accepted + Join(chars, caret);
-    m_caret = static_cast<int>(caret + Characters(accepted).size());
+    const auto begin = static_cast<size_t>(SelectionBegin()), end = static_cast<size_t>(SelectionEnd());
+    chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(begin), chars.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::string accepted = Accept(chars, begin, typed);
+    if (accepted.empty()) return;
+    text = Join(chars, 0, begin) + accepted + Join(chars, begin);
+    m_caret = m_anchor = static_cast<int>(begin + Characters(accepted).size());
     Changed();
+}
+
+void InputField::DeleteSelection() {
+    std::vector<std::string> chars = Characters(text);
+    text = Join(chars, 0, static_cast<size_t>(SelectionBegin())) + Join(chars, static_cast<size_t>(SelectionEnd()));
+    m_caret = m_anchor = SelectionBegin();
 }
 
 void InputField::Changed() {
@@ -159,14 +210,17 @@ void InputField::Changed() {
 }
 
 std::string InputField::DisplayText() const {
-    if (contentType == InputContentType::Password || contentType == InputContentType::Pin)
-        return std::string(Characters(text).size(), '*');
-    return text;
+    if (m_composition.empty()) return Secret() ? std::string(Characters(text).size(), '*') : text;
+    // The composition stands where the selection is; what it will replace is not shown.
+    const std::vector<std::string> chars = Characters(text);
+    const auto begin = static_cast<size_t>(SelectionBegin()), end = static_cast<size_t>(SelectionEnd());
+    if (Secret()) return std::string(chars.size() - (end - begin) + Characters(m_composition).size(), '*');
+    return Join(chars, 0, begin) + m_composition + Join(chars, end);
 }
 
 void InputField::UpdateLabel() {
     if (Text* label = textComponent.Get()) label->SetText(DisplayText());
-    if (Graphic* p = placeholder.Get()) p->SetEnabled(text.empty());
+    if (Graphic* p = placeholder.Get()) p->SetEnabled(text.empty() && m_composition.empty());
     UpdateCaret();
 }
 
@@ -181,6 +235,7 @@ void InputField::UpdateCaret() {
     Text* label = textComponent.Get();
     if (!m_focused || !label) {
         if (Image* caret = m_caretImage.Get()) caret->GetSceneObject()->SetActive(false);
+        if (RectListGraphic* h = m_highlight.Get()) h->GetSceneObject()->SetActive(false);
         return;
     }
     if (!m_caretImage.Get()) {
@@ -191,47 +246,112 @@ void InputField::UpdateCaret() {
         image->raycastTarget = false;
         m_caretImage = image;
     }
+    // The highlight draws just before the text, over the same rectangle (a sibling with the
+    // text's placement), so the selection lies behind the glyphs.
+    RectTransform* labelRect = label->GetRectTransform();
+    if (!m_highlight.Get() && labelRect) {
+        Transform* parent = label->GetTransform()->Parent();
+        SceneObject* o = SceneObject::Create("Selection", parent);
+        o->AddComponent<RectTransform>();
+        o->AddComponent<LayoutElement>()->ignoreLayout = true;  // a layout group of the field places the text only
+        auto* h = o->AddComponent<RectListGraphic>();
+        h->raycastTarget = false;
+        o->GetTransform()->SetSiblingIndex(label->GetTransform()->GetSiblingIndex());
+        m_highlight = h;
+    }
     Image* caret = m_caretImage.Get();
     caret->SetColor(caretColor);
     caret->GetSceneObject()->SetActive(true);
-    // After the glyph before the caret, on its line; at the line's start when there is none.
-    const RectTransform* labelRect = label->GetRectTransform();
     const Rect r = labelRect ? labelRect->GetRect() : Rect();
-    const float lineHeight = static_cast<float>(label->fontSize) * label->lineSpacing * 1.2f;
-    float x = r.x, y = r.y + r.height - lineHeight / 2;
-    if (Font* font = label->GetFont(); font && m_caret > 0) {
-        const std::string shown = DisplayText();
-        const TextLayoutResult layout = TextLayout::Generate(*font, shown, label->GenerationSettings(r));
-        const std::vector<std::string> chars = Characters(shown);
-        const GlyphQuad* before = nullptr;
-        for (const GlyphQuad& g : layout.glyphs)
-            if (g.character < m_caret && (!before || g.character >= before->character)) before = &g;
-        int lines = 0;
-        for (int i = 0; i < m_caret && i < static_cast<int>(chars.size()); ++i)
-            if (chars[static_cast<size_t>(i)] == "\n") ++lines;
-        const bool afterBreak = m_caret <= static_cast<int>(chars.size()) && chars[static_cast<size_t>(m_caret - 1)] == "\n";
-        if (before && !afterBreak) {
-            x = before->position.x + before->position.width;
-            // Spaces draw no glyph: step over the ones between that glyph and the caret.
-            const float space = static_cast<float>(label->fontSize) * 0.3f;
-            for (int i = before->character + 1; i < m_caret && i < static_cast<int>(chars.size()); ++i)
-                if (chars[static_cast<size_t>(i)] == " ") x += space;
-            y = before->position.y + before->position.height / 2;
-        } else {
-            y = r.y + r.height - lineHeight * (static_cast<float>(lines) + 0.5f);
-        }
+    const float fontSize = static_cast<float>(label->fontSize);
+    // Caret stops of what is shown: the caret after the composition's own caret when composing.
+    const int compositionLength = static_cast<int>(Characters(m_composition).size());
+    const int shownCaret = m_composition.empty() ? m_caret : SelectionBegin() + std::min(Input::CompositionCursor(), compositionLength);
+    TextLayoutResult layout;
+    if (Font* font = label->GetFont()) layout = TextLayout::Generate(*font, DisplayText(), label->GenerationSettings(r));
+    float x = r.x, bottom = r.y + r.height - fontSize * 1.15f, top = r.y + r.height;
+    const auto lineOf = [&](int line, float& b, float& t) {
+        if (line >= 0 && line < static_cast<int>(layout.lines.size())) b = layout.lines[static_cast<size_t>(line)].bottom, t = layout.lines[static_cast<size_t>(line)].top;
+    };
+    if (!layout.carets.empty()) {
+        const CaretStop& stop = layout.carets[static_cast<size_t>(std::clamp(shownCaret, 0, static_cast<int>(layout.carets.size()) - 1))];
+        x = stop.x;
+        lineOf(stop.line, bottom, top);
+    }
+    // The input method's candidates go beside the caret.
+    if (const Canvas* canvas = label->GetCanvas()) {
+        const Canvas& root = *canvas->RootCanvas();
+        const Camera* camera = RectTransformUtility::EventCameraOf(root);
+        const Matrix4x4 toDraw = RectTransformUtility::CanvasDrawMatrix(root, camera) * label->GetTransform()->LocalToWorldMatrix();
+        Vector3 low = toDraw.MultiplyPoint3x4({x, bottom, 0}), high = toDraw.MultiplyPoint3x4({x, top, 0});
+        if (camera && RectTransformUtility::EffectiveRenderMode(root) != RenderMode::ScreenSpaceOverlay)
+            low = camera->WorldToScreenPoint(low), high = camera->WorldToScreenPoint(high);
+        Input::SetTextInputRect(Rect(low.x, std::min(low.y, high.y), caretWidth, std::abs(high.y - low.y)));
     }
     auto* rt = caret->GetRectTransform();
-    rt->SetSizeDelta({caretWidth, static_cast<float>(label->fontSize) * 1.1f});
-    rt->SetAnchoredPosition({x + caretWidth / 2 - r.Center().x, y - r.Center().y});
+    rt->SetSizeDelta({caretWidth, top - bottom});
+    rt->SetAnchoredPosition({x + caretWidth / 2 - r.Center().x, (top + bottom) / 2 - r.Center().y});
     caret->SetEnabled(CaretVisible());
+
+    RectListGraphic* highlight = m_highlight.Get();
+    if (!highlight || !labelRect) return;
+    auto* hrt = highlight->GetRectTransform();
+    hrt->SetAnchors(labelRect->anchorMin, labelRect->anchorMax);
+    hrt->SetPivot(labelRect->pivot);
+    hrt->SetSizeDelta(labelRect->sizeDelta);
+    hrt->SetAnchoredPosition(labelRect->anchoredPosition);
+    highlight->GetTransform()->SetLocalRotation(label->GetTransform()->LocalRotation());
+    highlight->GetTransform()->SetLocalScale(label->GetTransform()->LocalScale());
+    highlight->GetSceneObject()->SetActive(true);
+    // One rectangle per line of the range [from, to) of shown characters.
+    RectListGraphic::Quads quads;
+    const auto span = [&](int from, int to, const std::function<void(float x0, float x1, float b, float t)>& add) {
+        if (layout.carets.empty() || from >= to) return;
+        const int last = static_cast<int>(layout.carets.size()) - 1;
+        from = std::clamp(from, 0, last), to = std::clamp(to, 0, last);
+        for (int i = from; i < to;) {
+            const int line = layout.carets[static_cast<size_t>(i)].line;
+            int j = i;
+            while (j < to && layout.carets[static_cast<size_t>(j + 1)].line == line) ++j;
+            // A range that runs on to the next line takes this line to its end.
+            const float x0 = layout.carets[static_cast<size_t>(i)].x;
+            const float x1 = j < to && line < static_cast<int>(layout.lines.size()) ? layout.lines[static_cast<size_t>(line)].right
+                                                                                    : layout.carets[static_cast<size_t>(j)].x;
+            float b = 0, t = 0;
+            lineOf(line, b, t);
+            if (x1 > x0) add(x0, x1, b, t);
+            i = j + 1;
+        }
+    };
+    if (!m_composition.empty()) {
+        const float thickness = std::max(1.0f, std::round(fontSize / 14));
+        span(SelectionBegin(), SelectionBegin() + compositionLength, [&](float x0, float x1, float b, float t) {
+            quads.push_back({Rect(x0, b + (t - b) * 0.18f - thickness, x1 - x0, thickness), label->GetColor()});
+        });
+    } else if (HasSelection()) {
+        span(SelectionBegin(), SelectionEnd(), [&](float x0, float x1, float b, float t) { quads.push_back({Rect(x0, b, x1 - x0, t - b), selectionColor}); });
+    }
+    highlight->SetQuads(std::move(quads));
+}
+
+int InputField::CaretAtScreenPoint(Vector2 screen, const Camera* camera) const {
+    Text* label = textComponent.Get();
+    RectTransform* labelRect = label ? label->GetRectTransform() : nullptr;
+    Font* font = label ? label->GetFont() : nullptr;
+    Vector2 local;
+    if (!font || !labelRect || !RectTransformUtility::ScreenPointToLocalPointInRectangle(*labelRect, screen, camera, local)) return m_caret;
+    const Rect r = labelRect->GetRect();
+    const std::string shown = Secret() ? std::string(Characters(text).size(), '*') : text;
+    const int at = TextLayout::Generate(*font, shown, label->GenerationSettings(r)).CaretAt(local);
+    return std::clamp(at, 0, static_cast<int>(Characters(text).size()));
 }
 
 void InputField::ActivateInputField() {
     if (m_focused || !IsActiveAndEnabled() || !IsInteractable()) return;
     m_focused = true;
     m_original = text;
-    m_caret = static_cast<int>(Characters(text).size());
+    m_caret = m_anchor = static_cast<int>(Characters(text).size());
+    m_composition.clear();
     m_blinkStart = Time::UnscaledTime();
     if (EventSystem* events = EventSystem::Current(); events && events->CurrentSelectedGameObject() != GetSceneObject())
         events->SetSelectedGameObject(GetSceneObject());
@@ -241,8 +361,48 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
+    Input::SetTextInputRect({});
+    m_anchor = m_caret;
+    if (!m_composition.empty()) {
+        // An unfinished composition is dropped, as the input method drops it.
+        m_composition.clear();
+        UpdateLabel();
+    }
     UpdateCaret();
     onEndEdit.Invoke(text);
+}
+
+void InputField::OnPointerDown(PointerEventData& eventData) {
+    Selectable::OnPointerDown(eventData);
+    if (eventData.button != InputButton::Left) return;
+    const bool wasFocused = m_focused;
+    ActivateInputField();
+    if (!m_focused) return;
+    const int at = CaretAtScreenPoint(eventData.position, eventData.PressEventCamera());
+    const std::vector<std::string> chars = Characters(text);
+    if (wasFocused && ShiftHeld()) {
+        SetSelection(m_anchor, at);
+    } else if (eventData.clickCount >= 3) {
+        SelectAll();
+    } else if (eventData.clickCount == 2 && !chars.empty()) {
+        // The word (or run of spaces, or mark) under the point.
+        int i = std::min(at, static_cast<int>(chars.size()) - 1);
+        if (i > 0 && at == static_cast<int>(chars.size())) i = at - 1;
+        const int kind = WordClass(chars[static_cast<size_t>(i)]);
+        int begin = i, end = i + 1;
+        if (kind != 2) {
+            while (begin > 0 && WordClass(chars[static_cast<size_t>(begin - 1)]) == kind) --begin;
+            while (end < static_cast<int>(chars.size()) && WordClass(chars[static_cast<size_t>(end)]) == kind) ++end;
+        }
+        SetSelection(begin, end);
+    } else {
+        SetCaretPosition(at);
+    }
+}
+
+void InputField::OnDrag(PointerEventData& eventData) {
+    if (!m_focused || eventData.button != InputButton::Left) return;
+    SetSelection(m_anchor, CaretAtScreenPoint(eventData.position, eventData.PressEventCamera()));
 }
 
 void InputField::OnPointerClick(PointerEventData& eventData) {
@@ -277,12 +437,24 @@ void InputField::Update() {
         DeactivateInputField();
         return;
     }
-    const int length = static_cast<int>(Characters(text).size());
+    const std::string& composing = readOnly ? std::string() : Input::CompositionString();
+    if (composing != m_composition) {
+        m_composition = composing;
+        UpdateLabel();
+    }
+    if (!m_composition.empty()) {
+        // The input method owns the keys while it composes (its backspace, arrows and return);
+        // what it committed before starting again still goes in.
+        if (!readOnly && !Input::InputString().empty()) Insert(Input::InputString());
+        UpdateCaret();
+        return;
+    }
     if (Input::GetKeyDown("escape")) {
         // Cancelled: the text it had before.
         const bool changed = text != m_original;
         text = m_original;
-        m_caret = static_cast<int>(Characters(text).size());
+        m_caret = m_anchor = static_cast<int>(Characters(text).size());
+        m_composition.clear();
         UpdateLabel();
         if (changed) onValueChanged.Invoke(text);
         DeactivateInputField();
@@ -292,29 +464,44 @@ void InputField::Update() {
         DeactivateInputField();
         return;
     }
+    HandleKeys();
+    UpdateCaret();
+}
+
+void InputField::HandleKeys() {
+    const bool shift = ShiftHeld(), command = CommandHeld();
+    if (command) {
+        if (Input::GetKeyDown("a")) SelectAll();
+        if (Input::GetKeyDown("c")) Copy();
+        if (Input::GetKeyDown("x")) Cut();
+        if (Input::GetKeyDown("v")) Paste();
+    }
     if (!readOnly) {
-        if (Input::GetKeyDown("backspace") && m_caret > 0) {
-            std::vector<std::string> chars = Characters(text);
-            chars.erase(chars.begin() + (m_caret - 1));
-            text = Join(chars);
-            --m_caret;
+        const int length = static_cast<int>(Characters(text).size());
+        const bool back = Input::GetKeyDown("backspace"), forward = Input::GetKeyDown("delete");
+        if ((back || forward) && HasSelection()) {
+            DeleteSelection();
             Changed();
-        }
-        if (Input::GetKeyDown("delete") && m_caret < length) {
+        } else if ((back && m_caret > 0) || (forward && m_caret < length)) {
             std::vector<std::string> chars = Characters(text);
-            chars.erase(chars.begin() + m_caret);
+            const int at = back ? m_caret - 1 : m_caret;
+            chars.erase(chars.begin() + at);
             text = Join(chars);
+            m_caret = m_anchor = at;
             Changed();
         }
         std::string typed = Input::InputString();
         if (Input::GetKeyDown("return") && lineType == InputLineType::MultiLineNewline && typed.find('\n') == std::string::npos) typed += "\n";
         if (!typed.empty()) Insert(typed);
     }
-    if (Input::GetKeyDown("left")) SetCaretPosition(m_caret - 1);
-    if (Input::GetKeyDown("right")) SetCaretPosition(m_caret + 1);
-    if (Input::GetKeyDown("home")) SetCaretPosition(0);
-    if (Input::GetKeyDown("end")) SetCaretPosition(static_cast<int>(Characters(text).size()));
-    UpdateCaret();
+    // The caret moves; with shift the selection follows it, without it collapses (an arrow
+    // stops at the selection's edge on its side).
+    const int length = static_cast<int>(Characters(text).size());
+    const auto move = [&](int to, int collapsed) { SetSelection(shift ? m_anchor : (HasSelection() ? collapsed : to), shift ? to : (HasSelection() ? collapsed : to)); };
+    if (Input::GetKeyDown("left")) move(m_caret - 1, SelectionBegin());
+    if (Input::GetKeyDown("right")) move(m_caret + 1, SelectionEnd());
+    if (Input::GetKeyDown("home")) move(0, 0);
+    if (Input::GetKeyDown("end")) move(length, length);
 }
 
 }  // namespace Engine

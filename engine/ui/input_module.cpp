@@ -115,7 +115,8 @@ void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool
                 system->SetSelectedGameObject(nullptr, &data);
         }
         if (touch && data.pointerEnter.Get() != over) HandleExitAndEnter(data, over);
-        SceneObject* press = ExecuteEvents::ExecuteHierarchy(over, data, EE::PointerDown);
+        // The press's click count is known before its handler hears of it (a double press selects).
+        SceneObject* press = ExecuteEvents::GetEventHandler(over, EE::PointerDown);
         if (!press) press = ExecuteEvents::GetEventHandler(over, EE::PointerClick);
         const double now = Time::UnscaledTime();
         if (press && press == data.lastPress.Get()) {
@@ -123,6 +124,7 @@ void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool
         } else {
             data.clickCount = 1;
         }
+        if (SceneObject* handled = ExecuteEvents::ExecuteHierarchy(over, data, EE::PointerDown)) press = handled;
         SetPointerPress(data, press);
         data.rawPointerPress = over;
         data.clickTime = now;

@@ -66,6 +66,29 @@ bool GroupReads(const RectTransform& rt, LayoutAxis axis) {
     return false;
 }
 
+bool Stretched(const RectTransform& rt, int axis) {
+    return rt.anchorMin[static_cast<size_t>(axis)] != rt.anchorMax[static_cast<size_t>(axis)];
+}
+
+// Calls `f` on the descendants of `rt` that change size with it on the axes of `axes` (bit 0
+// width, bit 1 height) and hold a controller: the walk goes down through stretched children, and
+// below a layout group only through the children it leaves out (it places the others itself).
+template <typename F>
+void ForStretchedControllers(const RectTransform& rt, uint8_t axes, F&& f) {
+    const Transform* t = rt.GetTransform();
+    const bool group = HasGroup(rt);
+    for (int i = 0; i < t->ChildCount(); ++i) {
+        RectTransform* c = RectTransform::Of(*t->GetChild(i)->GetSceneObject());
+        if (!c || (group && !LayoutUtility::IgnoresLayout(*c))) continue;
+        uint8_t follows = 0;
+        for (int a = 0; a < 2; ++a)
+            if ((axes & (1 << a)) && Stretched(*c, a)) follows |= static_cast<uint8_t>(1 << a);
+        if (!follows) continue;
+        if (HasController(*c)) f(*c, follows);
+        ForStretchedControllers(*c, follows, f);
+    }
+}
+
 struct RebuildState {
     std::vector<Ref<RectTransform>> dirty;
     bool rebuilding = false;
@@ -184,20 +207,20 @@ void RebuildAxis(const std::vector<RectTransform*>& dirty, LayoutAxis axis, std:
         const Rect after = rt->GetRect();
         // What changed width may lay out its height differently (a grid's rows).
         if (axis == LayoutAxis::Horizontal && before.width != after.width) placedBefore.push_back(rt);
-        // A fitter resized the element itself: its stretched children resize with it.
-        if ((axis == LayoutAxis::Horizontal ? before.width != after.width : before.height != after.height)) {
-            const Transform* t = rt->GetTransform();
-            for (int i = 0; i < t->ChildCount(); ++i)
-                if (auto* c = RectTransform::Of(*t->GetChild(i)->GetSceneObject()); c && c->anchorMin[static_cast<size_t>(axis)] != c->anchorMax[static_cast<size_t>(axis)])
-                    resized.push_back(c);
-        }
-        for (RectTransform* c : resized) {
-            if (c == rt) continue;
-            if (HasController(*c)) {
-                placing.push({Depth(*c), c});
-                if (axis == LayoutAxis::Horizontal) placedBefore.push_back(c);
+        // A fitter resized the element itself: what stretches with it follows.
+        if ((axis == LayoutAxis::Horizontal ? before.width != after.width : before.height != after.height)) resized.push_back(rt);
+        const auto follow = [&](RectTransform& c) {
+            placing.push({Depth(c), &c});
+            if (axis == LayoutAxis::Horizontal) placedBefore.push_back(&c);
+        };
+        const auto axisBit = static_cast<uint8_t>(1 << static_cast<int>(axis));
+        for (RectTransform* c : std::vector<RectTransform*>(resized)) {
+            if (c != rt) {
+                if (HasController(*c)) follow(*c);
+                if (axis == LayoutAxis::Horizontal && HasElement(*c)) sizeChanged.push_back(c);
             }
-            if (axis == LayoutAxis::Horizontal && HasElement(*c)) sizeChanged.push_back(c);
+            // Stretched descendants resize with it, however deep; their controllers run too.
+            ForStretchedControllers(*c, axisBit, [&](RectTransform& d, uint8_t) { follow(d); });
         }
         resized.clear();
     }
@@ -264,6 +287,17 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect, LayoutAxis axis)
     LayoutComponents& l = rect->LayoutState();
     if (l.pendingAxes == 0) S().dirty.emplace_back(rect);
     l.pendingAxes |= static_cast<uint8_t>(1 << static_cast<int>(axis));
+}
+
+void LayoutRebuilder::MarkResized(RectTransform* rect, bool width, bool height) {
+    if (!rect || !rect->GetSceneObject() || S().rebuilding || !(width || height)) return;
+    if (width && height) MarkLayoutForRebuild(rect);
+    else MarkLayoutForRebuild(rect, width ? LayoutAxis::Horizontal : LayoutAxis::Vertical);
+    const auto axes = static_cast<uint8_t>((width ? 1 : 0) | (height ? 2 : 0));
+    ForStretchedControllers(*rect, axes, [](RectTransform& c, uint8_t follows) {
+        if (follows == 3) MarkLayoutForRebuild(&c);
+        else MarkLayoutForRebuild(&c, follows == 1 ? LayoutAxis::Horizontal : LayoutAxis::Vertical);
+    });
 }
 
 bool LayoutRebuilder::IsRebuilding() { return S().rebuilding; }

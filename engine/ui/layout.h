@@ -88,6 +88,10 @@ public:
     // axes or on one (a width-only change leaves the heights alone).
     static void MarkLayoutForRebuild(RectTransform* rect);
     static void MarkLayoutForRebuild(RectTransform* rect, LayoutAxis axis);
+    // The element changed size on these axes: it rebuilds, and so do the controllers of the
+    // descendants that stretch with it on a changed axis, however deep (children a layout group
+    // places follow when it runs).
+    static void MarkResized(RectTransform* rect, bool width, bool height);
     // Rebuilds every dirty branch now.
     static void RebuildDirty();
     // Computes the subtree's layout at once, dirty or not.

@@ -62,14 +62,11 @@ void RectTransform::SetPivot(Vector2 value) {
 
 void RectTransform::SetSizeDelta(Vector2 value) {
     if (value == sizeDelta) return;
+    const bool width = value.x != sizeDelta.x, height = value.y != sizeDelta.y;
     sizeDelta = value;
     NoteResized();
-    LayoutRebuilder::MarkLayoutForRebuild(this);
-    // Stretched children change size with it: the controllers among them lay out again.
-    const Transform* t = GetTransform();
-    for (int i = 0; t && i < t->ChildCount(); ++i)
-        if (auto* child = t->GetChild(i)->GetSceneObject()->GetComponent<RectTransform>(); child && child->anchorMin != child->anchorMax)
-            LayoutRebuilder::MarkLayoutForRebuild(child);
+    // It and the controllers that stretch with it, however deep, lay out again.
+    LayoutRebuilder::MarkResized(this, width, height);
 }
 
 void RectTransform::SetSize(Vector2 size) {

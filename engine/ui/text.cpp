@@ -68,15 +68,30 @@ TextSettings Text::GenerationSettings(Rect rect) const {
     return s;
 }
 
-float Text::PreferredWidth() const {
+float Text::Measure(MeasuredSize& cache, bool height) const {
     Font* f = GetFont();
-    return f ? TextLayout::PreferredWidth(*f, text, GenerationSettings(GetPixelAdjustedRect())) : 0.0f;
+    if (!f) return 0.0f;
+    const TextSettings s = GenerationSettings(GetPixelAdjustedRect());
+    // The width never wraps: the rectangle and the spacing do not matter to it.
+    const float width = height && s.wrap ? s.rect.width : 0;
+    const float spacing = height ? s.lineSpacing : 0;
+    if (cache.valid && cache.font == f->GetInstanceID() && cache.fontSize == s.fontSize && cache.scale == s.scale &&
+        cache.lineSpacing == spacing && cache.wrap == (height && s.wrap) && cache.width == width && cache.text == text)
+        return cache.value;
+    cache.value = height ? TextLayout::PreferredHeight(*f, text, s, &m_face) : TextLayout::PreferredWidth(*f, text, s, &m_face);
+    cache.text = text;
+    cache.font = f->GetInstanceID();
+    cache.fontSize = s.fontSize;
+    cache.scale = s.scale;
+    cache.lineSpacing = spacing;
+    cache.wrap = height && s.wrap;
+    cache.width = width;
+    cache.valid = true;
+    return cache.value;
 }
 
-float Text::PreferredHeight() const {
-    Font* f = GetFont();
-    return f ? TextLayout::PreferredHeight(*f, text, GenerationSettings(GetPixelAdjustedRect())) : 0.0f;
-}
+float Text::PreferredWidth() const { return Measure(m_preferredWidth, false); }
+float Text::PreferredHeight() const { return Measure(m_preferredHeight, true); }
 
 Texture2D* Text::MainTexture() const { return m_face ? m_face->Atlas().get() : nullptr; }
 

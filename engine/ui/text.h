@@ -30,7 +30,9 @@ public:
     void SetFont(std::shared_ptr<Font> value);
     void SetFontSize(int size);
 
-    // Its layout sizes: the width without wrapping, the height at the rectangle's width.
+    // Its layout sizes: the width without wrapping, the height at the rectangle's width. Each is
+    // measured again only when what it depends on changed (text, font, size, spacing, wrapping,
+    // the canvas's scale; the height also the width).
     float MinWidth() const override { return 0; }
     float PreferredWidth() const override;
     float MinHeight() const override { return 0; }
@@ -52,9 +54,20 @@ protected:
     bool MeshIsStale() const override;
 
 private:
+    // What a preferred size was measured from, and the result.
+    struct MeasuredSize {
+        std::string text;
+        uint32_t font = 0;
+        int fontSize = 0;
+        float lineSpacing = 0, scale = 0, width = 0;
+        bool wrap = false, valid = false;
+        float value = 0;
+    };
+    float Measure(MeasuredSize& cache, bool height) const;
     float CanvasScale() const;
+    mutable MeasuredSize m_preferredWidth, m_preferredHeight;
     std::shared_ptr<Font> m_held;
-    std::shared_ptr<FontFace> m_face;
+    mutable std::shared_ptr<FontFace> m_face;
     float m_builtScale = 0;
     uint32_t m_builtGeneration = 0;
 };

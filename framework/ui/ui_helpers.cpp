@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -207,6 +208,7 @@ Object* UITransformUtils::CreateDefaultUI(const std::string& type, const LuaValu
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
     if (name.empty() || name == "Canvas" || name == "SceneObject") {
         SceneObject* o = SceneObject::Create("Canvas");
+        o->SetLayer(Layers::NameToLayer("UI"));
         o->AddComponent<RectTransform>();
         auto* canvas = o->AddComponent<Canvas>();
         Camera* uiCamera = UIManager::HasInstance() ? UIManager::Instance().UICamera() : nullptr;

@@ -63,6 +63,7 @@ std::string Snapshot() {
         if (Input::GetKeyUp(k)) s += fmt::format("{} up; ", k);
     }
     if (!Input::InputString().empty()) s += "text " + Input::InputString() + "; ";
+    if (!Input::CompositionString().empty()) s += fmt::format("composing {}@{}; ", Input::CompositionString(), Input::CompositionCursor());
     return s;
 }
 
@@ -167,10 +168,18 @@ TEST_F(InputFrames, KeysTextAndTheScreen) {
 {"frame": 1, "kind": "text", "text": "ro"}
 {"frame": 2, "kind": "key-up", "key": "a"}
 {"frame": 2, "kind": "key-down", "key": "return"}
+{"frame": 2, "kind": "composition", "text": "ni", "cursor": 2}
 {"frame": 3, "kind": "touch-down", "frac": [1, 1]}
+{"frame": 4, "kind": "composition", "text": "nih", "cursor": 1}
+{"frame": 5, "kind": "text", "text": "你"}
+{"frame": 6, "kind": "composition", "text": "x"}
+{"frame": 6, "kind": "composition", "text": ""}
 )",
-                            3);
-    EXPECT_THAT(frames, ElementsAre("a down; text hero; ", "a up; return down; ", "#0 began (1024,768) d(0,0) x1; "));
+                            6);
+    // A composition lasts until the next one or until typed text commits it.
+    EXPECT_THAT(frames, ElementsAre("a down; text hero; ", "a up; return down; composing ni@2; ",
+                                    "#0 began (1024,768) d(0,0) x1; composing ni@2; ", "#0 stationary (1024,768) d(0,0) x1; composing nih@1; ",
+                                    "#0 stationary (1024,768) d(0,0) x1; text 你; ", "#0 stationary (1024,768) d(0,0) x1; "));
     EXPECT_TRUE(Input::GetKey("return"));
     EXPECT_TRUE(Input::AnyKey());
     EXPECT_FLOAT_EQ(Screen::dpi, 320);
@@ -202,6 +211,8 @@ TEST(InputScripts, BadLinesNameTheLineAndWhatIsWrong) {
         {"{\"time\": 1e999, \"kind\": \"quit\"}", "not JSON"},
         {"[1, 2]", "a line must be a JSON object"},
         {"{\"frame\": 1, \"kind\": ", "not JSON"},
+        {"{\"frame\": 1, \"kind\": \"composition\"}", "\"composition\" needs \"text\""},
+        {"{\"frame\": 1, \"kind\": \"composition\", \"text\": \"a\", \"cursor\": -1}", "\"cursor\" must be from 0"},
     };
     for (const auto& c : cases) {
         const std::string script = "{\"frame\": 1, \"kind\": \"quit\"}\n\n" + std::string(c.line) + "\n";
@@ -254,6 +265,7 @@ TEST_F(InputFrames, ARecordingReplaysToTheSameFrames) {
     e = {}, e.kind = InputEventKind::KeyDown, e.key = "a", at(7, e);
     e = {}, e.kind = InputEventKind::Text, e.text = "名字\"x\"", at(7, e);
     e = {}, e.kind = InputEventKind::Wheel, e.wheel = {0, 1.5f}, at(8, e);
+    e = {}, e.kind = InputEventKind::Composition, e.text = "zhong", e.cursor = 3, at(9, e);
 
     InputRecorder recorder(path);
     Input::Record(&recorder);
@@ -272,6 +284,7 @@ TEST_F(InputFrames, ARecordingReplaysToTheSameFrames) {
     EXPECT_THAT(live[3], HasSubstr("#3 ended (15,30)"));
     EXPECT_THAT(live[4], HasSubstr("#3 began (15,30)"));
     EXPECT_THAT(live[7], HasSubstr("text 名字\"x\""));
+    EXPECT_THAT(live[9], HasSubstr("composing zhong@3"));
 }
 
 TEST_F(InputFrames, ScriptsReadInputThroughLua) {

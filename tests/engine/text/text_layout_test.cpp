@@ -99,4 +99,43 @@ TEST(TextLayout, BytesThatAreNoFontAreAFormatError) {
     EXPECT_THROW(TextLayout::Generate(bad, "x", Box(10, 10)), FormatError);
 }
 
+// Editors stand on caret stops: one per character boundary, spaces and line ends included.
+TEST(TextLayout, CaretStopsCoverEveryBoundaryAndHitsFindTheNearest) {
+    const auto& font = *VelmoraTest::SystemFont();
+    const auto one = TextLayout::Generate(font, "ab  c", Box(400, 100));
+    ASSERT_EQ(one.carets.size(), 6u);
+    for (size_t i = 1; i < one.carets.size(); ++i) {
+        EXPECT_GT(one.carets[i].x, one.carets[i - 1].x) << "spaces take room too, at " << i;
+        EXPECT_EQ(one.carets[i].line, 0);
+    }
+    EXPECT_FLOAT_EQ(one.carets.back().x, one.lines[0].right);
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_GT(one.lines[0].top, one.lines[0].bottom);
+
+    // Line breaks: a paragraph's end stop before its break, an empty line's single stop, and a
+    // wrapped line's end standing at the next line's start.
+    const auto lines = TextLayout::Generate(font, "ab\n\n漢字", Box(400, 200));
+    ASSERT_EQ(lines.carets.size(), 7u);
+    const int want[] = {0, 0, 0, 1, 2, 2, 2};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(lines.carets[i].line, want[i]) << i;
+    EXPECT_FLOAT_EQ(lines.carets[3].x, lines.carets[0].x);
+    EXPECT_GT(lines.lines[0].bottom, lines.lines[1].bottom);
+    const float oneLine = TextLayout::PreferredWidth(font, "hello world", Box(1000, 100));
+    const auto wrapped = TextLayout::Generate(font, "hello world", Box(oneLine - 1, 200));
+    EXPECT_EQ(wrapped.carets[6].line, 1);
+    EXPECT_FLOAT_EQ(wrapped.carets[6].x, wrapped.carets[0].x);
+    EXPECT_EQ(wrapped.carets[5].line, 0);
+
+    // Hits: the nearest stop on the line at that height; above the text the first line, below it the last.
+    const auto& c = lines.carets;
+    const auto mid = [](const TextLineExtent& l) { return (l.bottom + l.top) / 2; };
+    EXPECT_EQ(lines.CaretAt({c[1].x + 0.4f * (c[2].x - c[1].x), mid(lines.lines[0])}), 1);
+    EXPECT_EQ(lines.CaretAt({c[1].x + 0.6f * (c[2].x - c[1].x), mid(lines.lines[0])}), 2);
+    EXPECT_EQ(lines.CaretAt({1000, mid(lines.lines[0])}), 2);
+    EXPECT_EQ(lines.CaretAt({1000, mid(lines.lines[1])}), 3);
+    EXPECT_EQ(lines.CaretAt({-50, 1000}), 0);
+    EXPECT_EQ(lines.CaretAt({1000, -1000}), 6);
+    EXPECT_EQ(TextLayout::Generate(font, "", Box(100, 100)).carets.size(), 1u);
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ VELMORA_DEFINE_TYPE(Recorder, "EngineTest.Recorder") {}
 class Clicker : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
     VELMORA_TYPE(Clicker, Behaviour)
 public:
-    void OnPointerDown(PointerEventData&) override { Seen().push_back(GetSceneObject()->GetName() + " down"); }
+    // The press already knows its click count.
+    void OnPointerDown(PointerEventData& e) override { Seen().push_back(GetSceneObject()->GetName() + " down" + (e.clickCount > 1 ? std::to_string(e.clickCount) : "")); }
     void OnPointerUp(PointerEventData&) override { Seen().push_back(GetSceneObject()->GetName() + " up"); }
     void OnPointerClick(PointerEventData& e) override {
         if (throws) throw InvalidOperationError("broken button");
@@ -106,16 +107,16 @@ TEST_F(EventSystemFrames, ATapClicksAndQuickTapsCountUp) {
     // Quick taps on the same object continue the count; a pause starts it again.
     TestUI::Tap({160, 150});
     TestUI::Tap({170, 150});
-    EXPECT_THAT(Take(), ElementsAre("B down", "B up", "B click2", "B down", "B up", "B click3"));
+    EXPECT_THAT(Take(), ElementsAre("B down2", "B up", "B click2", "B down3", "B up", "B click3"));
     Runtime::RunFrames(20);  // 1/3 s
     TestUI::Tap({160, 150});
     EXPECT_THAT(Take(), ElementsAre("B down", "B up", "B click1"));
-    // Released outside: no click.
+    // Released outside: no click (the press still counts as the second of the series).
     TestUI::TouchDown({150, 150});
     Runtime::Step();
     TestUI::TouchUp({500, 500});
     Runtime::Step();
-    EXPECT_THAT(Take(), ElementsAre("B down", "B up"));
+    EXPECT_THAT(Take(), ElementsAre("B down2", "B up"));
 }
 
 TEST_F(EventSystemFrames, EventsGoUpToTheFirstHandlerOfTheirKind) {

@@ -2,6 +2,8 @@
 // loop on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -224,6 +226,71 @@ TEST_F(UILayout, OneChangeRebuildsOnlyItsBranch) {
     EXPECT_FALSE(LayoutRebuilder::HasPendingRebuilds());
 }
 
+// A resize reaches every layout that stretches with it, however deep, through plain objects, a
+// group's child or a child the group leaves out; what does not stretch on the changed axis is
+// not rebuilt.
+TEST_F(UILayout, ResizesReachLayoutsThroughStretchedDescendants) {
+    enum class Via { Direct, Plain, TwoPlain, Inset, HeightOnly, GroupChild, IgnoredByGroup };
+    struct Case {
+        const char* name;
+        Via via;
+        float itemWidth;  // after the root grows from 200 to 300
+    };
+    const Case cases[] = {
+        {"a stretched child", Via::Direct, 150},
+        {"a stretched grandchild", Via::Plain, 150},
+        {"three levels down", Via::TwoPlain, 150},
+        {"inside an inset", Via::Inset, 140},
+        {"below one stretched in height only", Via::HeightOnly, 50},
+        {"below a child a group places", Via::GroupChild, 150},
+        {"below a child the group leaves out", Via::IgnoredByGroup, 150},
+    };
+    const auto stretch = [](RectTransform* rt, Vector2 min = {0, 0}, Vector2 max = {1, 1}, Vector2 delta = {0, 0}) {
+        rt->SetAnchors(min, max);
+        rt->SetSizeDelta(delta);
+        rt->SetAnchoredPosition({0, 0});
+        return rt;
+    };
+    for (const Case& c : cases) {
+        Runtime::Reset();
+        root = SceneObject::Create("Root")->AddComponent<RectTransform>();
+        root->SetSizeDelta({200, 100});
+        RectTransform* parent = root;
+        switch (c.via) {
+            case Via::Direct: break;
+            case Via::Plain: parent = stretch(Child(root, "Mid")); break;
+            case Via::TwoPlain: parent = stretch(Child(stretch(Child(root, "A")), "B")); break;
+            case Via::Inset: parent = stretch(Child(root, "Mid"), {0, 0}, {1, 1}, {-20, -20}); break;
+            case Via::HeightOnly: parent = stretch(Child(root, "Mid"), {0.5f, 0}, {0.5f, 1}, {100, 0}); break;
+            case Via::GroupChild: {
+                root->GetSceneObject()->AddComponent<VerticalLayoutGroup>();
+                parent = stretch(Child(Child(root, "Row"), "Mid"));
+                break;
+            }
+            case Via::IgnoredByGroup: {
+                root->GetSceneObject()->AddComponent<HorizontalLayoutGroup>();
+                Element(Child(root, "Placed"), -1, 10, 1);
+                parent = stretch(Child(root, "Overlay"));
+                parent->GetSceneObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true);
+                break;
+            }
+        }
+        RectTransform* panel = stretch(Child(parent, "Panel"));
+        panel->GetSceneObject()->AddComponent<HorizontalLayoutGroup>();
+        std::vector<RectTransform*> items = {Child(panel, "Item"), Child(panel, "Item")};
+        for (RectTransform* item : items) Element(item, -1, 10, 1);
+        Runtime::Step();
+        const float before = PlacedIn(*items[1]).w;
+        root->SetSizeDelta({300, 100});
+        if (c.via == Via::HeightOnly) {
+            EXPECT_FALSE(LayoutRebuilder::HasPendingRebuilds()) << c.name << ": nothing stretches in width";
+        }
+        Runtime::Step();
+        EXPECT_EQ(PlacedIn(*items[1]).w, c.itemWidth) << c.name << " (was " << before << ")";
+        EXPECT_EQ(PlacedIn(*items[1]).x, c.itemWidth) << c.name;
+    }
+}
+
 TEST_F(UILayout, ChildrenArrivingLeavingAndReorderingRelayTheGroup) {
     auto* group = root->GetSceneObject()->AddComponent<HorizontalLayoutGroup>();
     group->childForceExpandWidth = false;
@@ -272,6 +339,45 @@ TEST_F(UILayout, AspectRatioFittersForEveryMode) {
     root->SetSizeDelta({80, 100});
     Runtime::Step();
     EXPECT_EQ(e->Size(), (Vector2{80, 80}));
+}
+
+// Preferred sizes of texts are kept between layouts: after each kind of change they are what a
+// fresh measurement gives, fields written directly (as scripts and templates do) included.
+TEST_F(UILayout, CachedTextSizesFollowEveryChangeThatMatters) {
+    auto* canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<RectTransform>();
+    auto* c = canvas->AddComponent<Canvas>();
+    auto* rt = SceneObject::Create("Label", canvas->GetTransform())->AddComponent<RectTransform>();
+    rt->SetSizeDelta({120, 40});
+    auto* text = rt->GetSceneObject()->AddComponent<Text>();
+    text->SetFont(VelmoraTest::SystemFont());
+    text->SetText("Hello there, 小镇商店");
+    auto otherFont = std::make_shared<Font>("copy", VelmoraTest::SystemFont()->Bytes());
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"the text", [&] { text->SetText("Gold 12"); }},
+        {"the text field", [&] { text->text = "A much longer line of words 金币"; }},
+        {"the size", [&] { text->SetFontSize(22); }},
+        {"the size field", [&] { text->fontSize = 11; }},
+        {"the line spacing", [&] { text->lineSpacing = 2; }},
+        {"the wrapping", [&] { text->horizontalOverflow = HorizontalWrapMode::Overflow; }},
+        {"the wrapping back", [&] { text->horizontalOverflow = HorizontalWrapMode::Wrap; }},
+        {"the width", [&] { rt->SetSizeDelta({60, 40}); }},
+        {"the font", [&] { text->SetFont(otherFont); }},
+        {"the canvas scale", [&] { c->scaleFactor = 2; }},
+        {"the alignment (no size change)", [&] { text->alignment = TextAnchor::LowerRight; }},
+    };
+    for (const Step& step : steps) {
+        text->PreferredWidth(), text->PreferredHeight();  // measured before the change
+        step.apply();
+        const TextSettings s = text->GenerationSettings(text->GetPixelAdjustedRect());
+        EXPECT_EQ(text->PreferredWidth(), TextLayout::PreferredWidth(*text->GetFont(), text->text, s)) << step.change;
+        EXPECT_EQ(text->PreferredHeight(), TextLayout::PreferredHeight(*text->GetFont(), text->text, s)) << step.change;
+    }
 }
 
 TEST_F(UILayout, TextsAndImagesReportTheirPreferredSizes) {

@@ -144,4 +144,28 @@ TEST_F(UIWidgetsDraw, WidgetsShowNormalPressedAndDisabledStates) {
     for (Selectable* w : disabled) EXPECT_EQ(w->CurrentSelectionState(), SelectionState::Disabled);
 }
 
+// An input field while editing: the selection as a highlight behind its glyphs, the caret at
+// the selection's moving end.
+TEST_F(UIWidgetsDraw, InputFieldsDrawTheirSelectionBehindTheText) {
+    Object::DestroyImmediate(canvasObject);
+    TestUI::Screen ui = TestUI::MakeScreen(200, 120, 96, 1.0 / 30);
+    SceneObject* f = TestUI::Box("Field", ui.canvasObject, {20, 43, 160, 34});
+    f->GetComponent<Image>()->SetColor({0.95f, 0.95f, 0.9f, 1});
+    auto* field = f->AddComponent<InputField>();
+    field->caretBlinkRate = 0;
+    field->caretWidth = 2;
+    auto* label = TestUI::Box("Text", f, {6, 0, 148, 34}, false)->AddComponent<Text>();
+    label->fontSize = 20;
+    label->alignment = TextAnchor::MiddleLeft;
+    label->SetColor({0.1f, 0.1f, 0.1f, 1});
+    field->textComponent = label;
+    field->SetText("Mira Vale");
+    MakeCamera(6, {0.12f, 0.13f, 0.18f, 1});
+    Runtime::Step();
+    field->ActivateInputField();
+    field->SetSelection(9, 5);
+    Runtime::Step();
+    EXPECT_TRUE(MatchesGolden("ui_input_selection"));
+}
+
 }  // namespace

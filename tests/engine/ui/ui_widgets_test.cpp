@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/mask.h"
+#include "engine/ui/raycaster.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scrollbar.h"
@@ -295,6 +296,52 @@ TEST_F(UIWidgets, DropDownsListTheirOptionsAndTakeTheChosenOne) {
     Runtime::Step();
     EXPECT_FALSE(dropdown->IsExpanded());
     EXPECT_EQ(heard, std::vector<int>{2});
+    Runtime::Reset();
+}
+
+// The open list sorts on a canvas of its own: a canvas of a higher order than the drop-down's,
+// with a button where the list opens, neither hides the list nor takes its taps; a tap on that
+// button beside the list only closes the list.
+TEST_F(UIWidgets, AnOpenDropDownListSortsAboveOtherCanvases) {
+    SceneObject* o = Box("Choice", screen.canvasObject, {100, 200, 150, 30});
+    auto* dropdown = o->AddComponent<Dropdown>();
+    SceneObject* tmpl = Box("Template", o, {0, -100, 150, 100});
+    SceneObject* item = Box("Item", tmpl, {0, 70, 150, 30});
+    item->AddComponent<Toggle>();
+    dropdown->templateRect = tmpl->GetComponent<RectTransform>();
+    dropdown->AddOptions(std::vector<std::string>{"Sword", "Shield", "Bow"});
+    SceneObject* top = SceneObject::Create("Top");
+    top->AddComponent<RectTransform>();
+    top->AddComponent<Canvas>()->sortingOrder = 5;
+    top->AddComponent<GraphicRaycaster>();
+    int topClicks = 0;
+    Box("Banner", top, {90, 120, 200, 90})->AddComponent<Button>()->onClick.AddListener([&] { ++topClicks; });
+    Runtime::Step();
+
+    TestUI::Tap({175, 215});
+    ASSERT_TRUE(dropdown->IsExpanded());
+    auto* listCanvas = dropdown->List()->GetComponent<Canvas>();
+    ASSERT_NE(listCanvas, nullptr);
+    EXPECT_TRUE(listCanvas->overrideSorting);
+    EXPECT_GT(listCanvas->sortingOrder, 5);
+    // It opens where the template lies, at the template's size.
+    const Vector3 at = dropdown->List()->GetTransform()->Position(), want = tmpl->GetTransform()->Position();
+    EXPECT_NEAR(at.x, want.x, 1e-3);
+    EXPECT_NEAR(at.y, want.y, 1e-3);
+    EXPECT_EQ(dropdown->List()->GetComponent<RectTransform>()->GetRect().Size(), (Vector2{150, 100}));
+    TestUI::Tap({175, 185});  // on the list's last item, over the banner
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_EQ(dropdown->GetValue(), 2);
+    EXPECT_EQ(topClicks, 0);
+
+    TestUI::Tap({175, 215});
+    ASSERT_TRUE(dropdown->IsExpanded());
+    TestUI::Tap({275, 140});  // on the banner, beside the list
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_EQ(topClicks, 0) << "the blocker above the banner takes the tap";
+    EXPECT_EQ(dropdown->GetValue(), 2);
+    TestUI::Tap({275, 140});
+    EXPECT_EQ(topClicks, 1) << "closed: the banner is back";
     Runtime::Reset();
 }
 

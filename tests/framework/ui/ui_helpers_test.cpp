@@ -137,8 +137,10 @@ U = CS.Game.UISystem.UITransformUtils
 canvasObject = U.CreateDefaultUI()
 slider = U.CreateDefaultUI(typeof(CS.Engine.UI.Slider), {})
 missing = U.CreateDefaultUI("Engine.Camera")
+uiLayer = canvasObject.layer == CS.Engine.Layers.NameToLayer("UI")
 )");
     EXPECT_EQ(env.Global().Get<SceneObject*>("canvasObject")->GetName(), "Canvas");
+    EXPECT_TRUE(env.Global().Get<bool>("uiLayer")) << "the canvas is on the \"UI\" layer";
     EXPECT_NE(dynamic_cast<Canvas*>(UITransformUtils::CreateDefaultUI("Engine.Canvas", LuaValue())), nullptr);
     auto* slider = env.Global().Get<Slider*>("slider");
     ASSERT_NE(slider, nullptr);
