@@ -2,8 +2,8 @@
 // calling its script's OnUpdate every frame and its OnComplete at the end, against the same
 // tweens made directly through the tween library from C++ (the same Lua functions called from
 // C++ callbacks): the price of the script-facing facade. Goal: at most 3x per tween. For the
-// record also against tweens with C++ callbacks only, and allocations per tween after warm-up
-// (goal 0 on the C++ side). Whole simulated frames, with the Lua environment's per-frame step as
+// record also against tweens with C++ callbacks only, and allocations per tween after warm-up,
+// on the C++ heap and in the Lua allocator (goal 0 on the C++ side). Whole simulated frames, with the Lua environment's per-frame step as
 // the game runs it; on a busy machine read the paired figures (the sides in alternation on this
 // thread's CPU time).
 #include <benchmark/benchmark.h>
@@ -28,12 +28,27 @@ constexpr int kCount = 10000;
 constexpr double kStep = 1.0 / 60.0;
 constexpr float kDuration = 0.05f;  // three frames
 
+// Blocks the Lua allocator hands out (new blocks and growths), which operator new does not see.
+struct LuaAllocations {
+    lua_Alloc inner = nullptr;
+    void* innerData = nullptr;
+    long count = 0;
+    static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+        auto* self = static_cast<LuaAllocations*>(ud);
+        if (nsize > 0 && (!ptr || nsize > osize)) ++self->count;
+        return self->inner(self->innerData, ptr, osize, nsize);
+    }
+};
+
 // One Lua environment with the script's callbacks, shared by every side.
 struct Script {
     LuaEnv env;
+    LuaAllocations luaAllocations;
     LuaFunction startAll, update, complete;
     LuaTable owner;
     Script() {
+        luaAllocations.inner = lua_getallocf(env.State(), &luaAllocations.innerData);
+        lua_setallocf(env.State(), &LuaAllocations::Alloc, &luaAllocations);
         env.DoString(R"(
 TU = CS.Game.UISystem.TweenUtils
 sum, done = 0, 0
@@ -120,8 +135,11 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Sorted ratios of `ours` over `anchor`, one per round, the two run back to back.
+// Sorted ratios of `ours` over `anchor`, one per round, the two run back to back, after a
+// round of each that grows the pools and tables (steady state, as a running game is).
 std::vector<double> Paired(void (*ours)(), void (*anchor)(), int rounds) {
+    ours();
+    anchor();
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
         const double t0 = CpuSeconds();
@@ -135,11 +153,15 @@ std::vector<double> Paired(void (*ours)(), void (*anchor)(), int rounds) {
     return ratios;
 }
 
-double AllocationsPerTween(void (*run)()) {
+struct PerTween {
+    double heap, lua;  // operator new; the Lua allocator
+};
+PerTween AllocationsPerTween(void (*run)()) {
     run();  // warm-up: pools and tables grown
-    const long before = VelmoraBench::AllocationCount();
+    const long heap = VelmoraBench::AllocationCount(), lua = TheScript().luaAllocations.count;
     run();
-    return static_cast<double>(VelmoraBench::AllocationCount() - before) / kCount;
+    return {static_cast<double>(VelmoraBench::AllocationCount() - heap) / kCount,
+            static_cast<double>(TheScript().luaAllocations.count - lua) / kCount};
 }
 
 void PrintPaired(const char* what, const std::vector<double>& r) {
@@ -163,12 +185,12 @@ int main(int argc, char** argv) {
     Reset();
     PrintPaired("TweenUtils from Lua / the library from C++ (goal <= 3x)", Paired(FromLua, FromCppWithLuaCallbacks, 40));
     PrintPaired("TweenUtils from Lua / C++ callbacks only (for the record)", Paired(FromLua, FromCppOnly, 40));
-    const double cppOnly = AllocationsPerTween(FromCppOnly);
-    const double cppLua = AllocationsPerTween(FromCppWithLuaCallbacks);
-    const double fromLua = AllocationsPerTween(FromLua);
-    std::printf("allocations per tween after warm-up: the library from C++ %.2f (%.2f with Lua callbacks; goal 0), "
-                "TweenUtils from Lua %.2f\n",
-                cppOnly, cppLua, fromLua);
+    const PerTween cppOnly = AllocationsPerTween(FromCppOnly);
+    const PerTween cppLua = AllocationsPerTween(FromCppWithLuaCallbacks);
+    const PerTween fromLua = AllocationsPerTween(FromLua);
+    std::printf("allocations per tween after warm-up (C++ heap + Lua allocator): the library from C++ %.2f + %.2f "
+                "(%.2f + %.2f with Lua callbacks; goal 0 on the heap), TweenUtils from Lua %.2f + %.2f (the tween handle)\n",
+                cppOnly.heap, cppOnly.lua, cppLua.heap, cppLua.lua, fromLua.heap, fromLua.lua);
     Runtime::Reset();
     return 0;
 }

@@ -3,14 +3,17 @@
 #include "engine/lua/detail/dispatch.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_engine.h"
+#include "engine/lua/lua_pool.h"
 #include "engine/lua/lua_type.h"
 
 namespace Engine {
 namespace Lua::Detail {
 namespace {
 
+// The environment's own share of its core: a reference taken while the state is open copies it
+// (LuaEnv neither moves nor outlives an open state).
 struct CoreWithSelf : EnvCore {
-    std::weak_ptr<EnvCore> self;
+    const std::shared_ptr<EnvCore>* owner = nullptr;
 };
 
 // The traceback of the last error caught by ProtectedCall; kept in the registry.
@@ -82,7 +85,7 @@ RefSlot::~RefSlot() {
     if (core->L && !core->closing && ref != LUA_NOREF && ref != LUA_REFNIL) luaL_unref(core->L, LUA_REGISTRYINDEX, ref);
 }
 
-std::shared_ptr<EnvCore> SharedCore(lua_State* L) { return static_cast<CoreWithSelf*>(CoreOf(L))->self.lock(); }
+std::shared_ptr<EnvCore> SharedCore(lua_State* L) { return *static_cast<CoreWithSelf*>(CoreOf(L))->owner; }
 
 lua_State* MainState(lua_State* L) { return CoreOf(L)->L; }
 
@@ -137,7 +140,7 @@ LuaRef::LuaRef(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return;
     lua_pushvalue(L, idx);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    slot_ = std::make_shared<Lua::Detail::RefSlot>(Lua::Detail::SharedCore(L), ref);
+    slot_ = Lua::MakePooled<Lua::Detail::RefSlot>(Lua::Detail::SharedCore(L), ref);
 }
 
 int LuaRef::Type() const {
@@ -223,7 +226,7 @@ std::vector<LuaValue> LuaFunction::CallArgs(std::span<const LuaValue> args) cons
 
 LuaEnv::LuaEnv() {
     auto core = std::make_shared<Lua::Detail::CoreWithSelf>();
-    core->self = core;
+    core->owner = &core_;
     core_ = core;
     Lua::BindTypeRef();
     Lua::BindEngineCore();

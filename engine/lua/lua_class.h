@@ -123,15 +123,18 @@ public:
     }
 
     // new T(args...) shared with Lua (value types: copied into the userdata).
+    // Value types need a copyable T (ValueType() says so); other classes only a constructor.
     template <typename... A, typename... O>
     Class& Constructor(const O&... opts) {
-        if (cls_.isValue) {
-            auto value = [](A... a) { return T(std::forward<A>(a)...); };
-            Detail::AddConstructor(cls_, Detail::MakeStatic(value, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
-        } else {
-            auto make = [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); };
-            Detail::AddConstructor(cls_, Detail::MakeStatic(make, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+        if constexpr (std::is_copy_constructible_v<T>) {
+            if (cls_.isValue) {
+                auto value = [](A... a) { return T(std::forward<A>(a)...); };
+                Detail::AddConstructor(cls_, Detail::MakeStatic(value, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
+                return *this;
+            }
         }
+        auto make = [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); };
+        Detail::AddConstructor(cls_, Detail::MakeStatic(make, Detail::FindDefaults(opts...), Detail::FindNames(opts...)));
         return *this;
     }
 

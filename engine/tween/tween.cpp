@@ -392,6 +392,11 @@ Tween& Tween::SetTarget(std::shared_ptr<const void> keepAlive, const void* ident
     m_node->extras->targetHold = std::move(keepAlive);
     return *this;
 }
+Tween& Tween::Hold(std::shared_ptr<const void> owned) {
+    VELMORA_TWEEN_NODE
+    n.Extra().held = std::move(owned);
+    return *this;
+}
 
 #define VELMORA_TWEEN_CALLBACK(Name, member) \
     Tween& Tween::Name(std::function<void()> fn) { \

@@ -103,6 +103,10 @@ public:
     Tween& SetTarget(const void* target);
     Tween& SetTarget(std::shared_ptr<const void> keepAlive, const void* identity);
     Tween& SetLink(Object* target) { return SetTarget(target); }
+    // Keeps `owned` alive as long as the tween's callables: it is dropped with them once the
+    // tween is killed, so the getter, setter and callbacks may point into it (a facade's state
+    // in one block instead of a shared pointer in each callable).
+    Tween& Hold(std::shared_ptr<const void> owned);
 
     // --- callbacks; an exception inside one is logged and the tween goes on
     Tween& OnStart(std::function<void()> fn);         // the first time it starts playing (after the delay)

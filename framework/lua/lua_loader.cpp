@@ -47,8 +47,9 @@ std::string LuaLoader::SourcePathOf(const std::string& assetName) {
         if (auto text = m_source->ReadText(kLuaSourcePathsAsset, kLuaBundle)) {
             const auto json = nlohmann::json::parse(*text, nullptr, false);
             if (json.is_object())
-                for (const auto& [asset, path] : json.items())
-                    if (path.is_string()) (*m_sourcePaths)[asset] = path.get<std::string>();
+                for (const auto& [asset, path] : json.items())  // an empty path names nothing: the asset's name stays
+                    if (path.is_string() && !path.get_ref<const std::string&>().empty())
+                        (*m_sourcePaths)[asset] = path.get<std::string>();
             if (!json.is_object()) Engine::Debug::LogWarning(std::string("LuaLoader: ") + kLuaSourcePathsAsset + " is damaged; scripts are named by asset");
         }
     }

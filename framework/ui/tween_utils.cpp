@@ -7,6 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
+#include "engine/lua/lua_pool.h"
 #include "engine/math/html_color.h"
 #include "engine/math/mathf.h"
 #include "engine/math/random.h"
@@ -42,11 +43,17 @@ Engine::Ease EaseOf(int ease) {
     return static_cast<Engine::Ease>(ease);
 }
 
-// The ease and update mode every operation applies.
+// The ease and update mode every operation applies. A refused number kills the tween just made:
+// the script gets the error, not a tween that runs anyway.
 Engine::Tween& Apply(Engine::Tween& t, int ease, int updateType) {
-    t.SetEase(EaseOf(ease));
-    if (updateType < 0 || updateType > 2)
-        throw Engine::ArgumentOutOfRangeError("unknown update type " + std::to_string(updateType));
+    try {
+        t.SetEase(EaseOf(ease));
+        if (updateType < 0 || updateType > 2)
+            throw Engine::ArgumentOutOfRangeError("unknown update type " + std::to_string(updateType));
+    } catch (...) {
+        t.Kill();
+        throw;
+    }
     t.SetUpdate(static_cast<Engine::UpdateType>(updateType));
     return t;
 }
@@ -135,50 +142,49 @@ int TextLength(std::string_view s) {
 
 // --- values
 
-Engine::Tween TweenUtils::TweenFloat(float start, float end, float duration, const Fn& OnUpdate, const Fn& OnComplete,
-                                     const Val& self, int ease, int updateType, const Val& ob1, const Val& ob2, const Val& ob3,
-                                     const Val& ob4) {
+Engine::Tween TweenUtils::TweenFloat(float start, float end, float duration, Fn OnUpdate, Fn OnComplete, Val self, int ease,
+                                     int updateType, Val ob1, Val ob2, Val ob3, Val ob4) {
     RequireUpdate("TweenFloat", OnUpdate);
-    // One block for what the script handed over. The setter owns it: the library drops a killed
-    // tween's callbacks before its setter, so the getter and completion may point into it.
+    // What the script handed over, in one pooled block the tween holds as long as its callables.
     struct Script {
         Fn update, complete;
         Val self, ob1, ob2, ob3, ob4;
         float now;  // the value the script last saw: where a changed end value runs on from
     };
-    auto owned = std::make_shared<Script>(Script{OnUpdate, OnComplete, self, ob1, ob2, ob3, ob4, start});
-    Script* script = owned.get();
-    Tween t = Tween::To(std::function<float()>([script] { return script->now; }), std::function<void(float)>([owned](float v) {
-                            Script& c = *owned;
-                            c.now = v;
-                            CallUpdate("TweenFloat", c.update, c.self, v, c.ob1, c.ob2, c.ob3, c.ob4);
+    const bool completes = OnComplete.Type() == LUA_TFUNCTION;
+    auto owned = Engine::Lua::MakePooled<Script>(Script{std::move(OnUpdate), std::move(OnComplete), std::move(self),
+                                                        std::move(ob1), std::move(ob2), std::move(ob3), std::move(ob4), start});
+    Script* c = owned.get();
+    Tween t = Tween::To(std::function<float()>([c] { return c->now; }), std::function<void(float)>([c](float v) {
+                            c->now = v;
+                            CallUpdate("TweenFloat", c->update, c->self, v, c->ob1, c->ob2, c->ob3, c->ob4);
                         }),
                         end, duration);
-    t.From(start);
+    t.Hold(std::move(owned)).From(start);
     Apply(t, ease, updateType);
-    if (OnComplete.Type() == LUA_TFUNCTION)
-        t.OnComplete([script] { script->complete.Invoke<void>(script->self, script->ob1, script->ob2, script->ob3, script->ob4); });
+    if (completes) t.OnComplete([c] { c->complete.Invoke<void>(c->self, c->ob1, c->ob2, c->ob3, c->ob4); });
     return t;
 }
 
-Engine::Tween TweenUtils::TweenInt(int start, int end, float duration, const Fn& OnUpdate, const Fn& OnComplete, const Val& self,
-                                   int ease, int updateType) {
+Engine::Tween TweenUtils::TweenInt(int start, int end, float duration, Fn OnUpdate, Fn OnComplete, Val self, int ease,
+                                   int updateType) {
     RequireUpdate("TweenInt", OnUpdate);
     struct Script {  // as in TweenFloat
         Fn update, complete;
         Val self;
         int now;
     };
-    auto owned = std::make_shared<Script>(Script{OnUpdate, OnComplete, self, start});
-    Script* script = owned.get();
-    Tween t = Tween::To(std::function<int()>([script] { return script->now; }), std::function<void(int)>([owned](int v) {
-                            owned->now = v;
-                            CallUpdate("TweenInt", owned->update, owned->self, v);
+    const bool completes = OnComplete.Type() == LUA_TFUNCTION;
+    auto owned = Engine::Lua::MakePooled<Script>(Script{std::move(OnUpdate), std::move(OnComplete), std::move(self), start});
+    Script* c = owned.get();
+    Tween t = Tween::To(std::function<int()>([c] { return c->now; }), std::function<void(int)>([c](int v) {
+                            c->now = v;
+                            CallUpdate("TweenInt", c->update, c->self, v);
                         }),
                         end, duration);
-    t.From(start);
+    t.Hold(std::move(owned)).From(start);
     Apply(t, ease, updateType);
-    if (OnComplete.Type() == LUA_TFUNCTION) t.OnComplete([script] { script->complete.Invoke<void>(script->self); });
+    if (completes) t.OnComplete([c] { c->complete.Invoke<void>(c->self); });
     return t;
 }
 

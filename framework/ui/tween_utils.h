@@ -41,12 +41,12 @@ public:
 
     // --- values; OnUpdate is required (ArgumentNullError)
     // OnUpdate(self, value, ob1, ob2, ob3, ob4); OnComplete(self, ob1, ob2, ob3, ob4).
-    static Tween TweenFloat(float start, float end, float duration, const Fn& OnUpdate, const Fn& OnComplete, const Val& self,
-                            int ease = 1, int updateType = 0, const Val& ob1 = {}, const Val& ob2 = {}, const Val& ob3 = {},
-                            const Val& ob4 = {});
+    // The script's values are taken by value: the binding moves them in rather than copying.
+    static Tween TweenFloat(float start, float end, float duration, Fn OnUpdate, Fn OnComplete, Val self, int ease = 1,
+                            int updateType = 0, Val ob1 = {}, Val ob2 = {}, Val ob3 = {}, Val ob4 = {});
     // OnUpdate(self, value); OnComplete(self).
-    static Tween TweenInt(int start, int end, float duration, const Fn& OnUpdate, const Fn& OnComplete, const Val& self,
-                          int ease = 1, int updateType = 0);
+    static Tween TweenInt(int start, int end, float duration, Fn OnUpdate, Fn OnComplete, Val self, int ease = 1,
+                          int updateType = 0);
 
     // --- transforms; completions get (self) for TweenTransformPosTo, (self, trans, param) otherwise
     static Tween TweenTransformPosTo(Engine::Transform& trans, Engine::Vector3 toPos, float duration, const Fn& LuaOnComplete,

@@ -398,12 +398,12 @@ template <typename T, typename>
 struct Convert {
     static_assert(std::is_class_v<T>, "no Lua conversion for this type");
     using BoundClassTag = void;
+    // A result by value is copied into the script's hands: only copyable classes get here.
     static void Push(lua_State* L, const T& v) {
         const ClassInfo* cls = ClassOf<T>();
-        if (cls->isValue) {
-            new (NewValueBox(L, cls)) T(v);
-        } else if constexpr (std::is_copy_constructible_v<T>) {
-            Convert<std::shared_ptr<T>>::Push(L, std::make_shared<T>(v));
+        if constexpr (std::is_copy_constructible_v<T>) {
+            if (cls->isValue) new (NewValueBox(L, cls)) T(v);
+            else Convert<std::shared_ptr<T>>::Push(L, std::make_shared<T>(v));
         } else {
             ThrowUnbound(typeid(T));
         }

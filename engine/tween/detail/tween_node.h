@@ -55,6 +55,7 @@ struct TweenExtras : PooledBlock {
     const void* target = nullptr;
     Ref<Object> targetObject;
     std::shared_ptr<const void> targetHold;
+    std::shared_ptr<const void> held;  // Tween::Hold: lives as long as the callbacks
     std::function<float(float)> customEase;
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill, onRewind;
 };

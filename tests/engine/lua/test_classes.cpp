@@ -91,6 +91,21 @@ struct Vec2 {
     Vec2 operator+(const Vec2& o) const { return {x + o.x, y + o.y}; }
 };
 
+// Owns what it holds: neither copyable nor movable, made only through its constructors.
+class Ledger {
+public:
+    Ledger() = default;
+    explicit Ledger(std::string owner) : owner_(std::move(owner)) {}
+    Ledger(const Ledger&) = delete;
+    Ledger& operator=(const Ledger&) = delete;
+    int Add(int amount) { return *total_ += amount; }
+    std::string Owner() const { return owner_; }
+
+private:
+    std::string owner_ = "nobody";
+    std::unique_ptr<int> total_ = std::make_unique<int>(0);
+};
+
 class Registry {
 public:
     static Registry& Instance() {
@@ -153,6 +168,11 @@ void Bind() {
             s += std::to_string(v.y);
             return s + ")";
         });
+    Lua::Class<Ledger>("TestGame.Ledger")
+        .Constructor<>()
+        .Constructor<std::string>(Lua::Names{"owner"})
+        .Method("Add", &Ledger::Add)
+        .Property("Owner", &Ledger::Owner);
     Lua::Class<Registry>("TestGame.Registry")
         .StaticProperty("Instance", [] { return &Registry::Instance(); })
         .Method("Keep", &Registry::Keep);
@@ -182,6 +202,9 @@ TEST_F(LuaClasses, ConstructorsMethodsAndProperties) {
     EXPECT_EQ(Eval<int>("return #CS.TestGame.Counter():Range(4)"), 4);
     EXPECT_EQ(Eval<int>("return CS.TestGame.Registry.Instance:Keep(CS.TestGame.Counter(9))"), 9);
     EXPECT_EQ(Eval<std::string>("return tostring(CS.TestGame.Counter)"), "CS.TestGame.Counter");
+    // A class that cannot be copied is made in place and shared with the script.
+    EXPECT_EQ(Eval<int>("local l = CS.TestGame.Ledger() l:Add(2) return l:Add(3)"), 5);
+    EXPECT_EQ(Eval<std::string>("return CS.TestGame.Ledger().Owner .. CS.TestGame.Ledger('ann').Owner"), "nobodyann");
 }
 
 TEST_F(LuaClasses, DerivedObjectsAnswerTheirBasesAndVirtualsDispatch) {

@@ -576,3 +576,43 @@ TEST_F(TweenFrames, AKilledTweenLetsGoOfItsCallbacks) {
     Runtime::RunFrames(3);
     EXPECT_TRUE(watch.expired());
 }
+
+TEST_F(TweenFrames, AHeldObjectLivesAsLongAsTheCallbacksThatPointIntoIt) {
+    // The setter and completion point into the held block: it must outlive every call and go
+    // with them once the tween is killed, however the kill comes (ending, from inside its own
+    // update, from outside), and however long a handle to the tween is kept.
+    struct State {
+        float value = 0;
+        int completions = 0;
+    };
+    auto make = [](std::weak_ptr<State>& watch, bool killInUpdate) {
+        auto owned = std::make_shared<State>();
+        watch = owned;
+        State* s = owned.get();
+        auto t = std::make_shared<Tween>();
+        *t = Tween::To([s] { return s->value; },
+                       [s, t, killInUpdate](float x) {
+                           s->value = x;
+                           if (killInUpdate && x > 0) t->Kill();
+                       },
+                       1.0f, 1.0f)
+                 .Hold(std::move(owned))
+                 .OnComplete([s] { ++s->completions; });
+        return t;
+    };
+    std::weak_ptr<State> ends, killsItself, killed;
+    std::weak_ptr<Tween> selfHandle;
+    make(ends, false);
+    selfHandle = make(killsItself, true);
+    auto outside = make(killed, false);
+    Runtime::RunFrames(2);
+    EXPECT_FALSE(ends.expired());
+    EXPECT_TRUE(killsItself.expired());
+    ASSERT_FALSE(killed.expired());
+    outside->Kill();
+    Runtime::RunFrames(1);  // the walk lets go of a killed tween's callables
+    EXPECT_TRUE(killed.expired());
+    Runtime::RunFrames(10);
+    EXPECT_TRUE(ends.expired());
+    EXPECT_TRUE(errors.empty());
+}

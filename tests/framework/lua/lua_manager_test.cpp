@@ -173,6 +173,7 @@ TEST_F(LuaManagerTest, ChunksAreNamedBySourcePathWhenTheBundleRecordsThem) {
         {R"({"Game.lua.bytes": "lua/Game.lua", "Rules.lua.bytes": "lua/game/Rules.lua"})", "lua/game/Rules.lua:1: no rules"},
         {"", "Rules.lua.bytes:1: no rules"},
         {"[1, 2", "Rules.lua.bytes:1: no rules"},
+        {R"({"Rules.lua.bytes": "", "Game.lua.bytes": 3})", "Rules.lua.bytes:1: no rules"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);

@@ -95,6 +95,49 @@ TEST_F(TweenUtilsTest, OnUpdateErrorsAreLoggedAndTheTweenGoesOnAndOnUpdateIsRequ
     EXPECT_THAT(LuaError("TU.TweenFloat(0, 1, 1, nil)"), HasSubstr("ArgumentNullError"));
     EXPECT_THAT(LuaError("TU.TweenInt(0, 1, 1, nil)"), HasSubstr("OnUpdate is required"));
     EXPECT_THAT(LuaError("TU.TweenFloat(0, 1, 1, function() end, nil, nil, 99)"), HasSubstr("unknown ease 99"));
+    // A refused number leaves no tween behind that calls the script anyway.
+    EXPECT_THAT(LuaError("refused = 0 TU.TweenFloat(0, 1, 1, function() refused = refused + 1 end, nil, nil, 1, 7)"),
+                HasSubstr("unknown update type 7"));
+    Frames(3);
+    EXPECT_EQ(Eval<int>("refused"), 0);
+}
+
+// The script's functions and values live exactly as long as the tween: through a dropped handle
+// and a target or completion set on the handle, until the tween is killed, even from inside its
+// own callbacks; then they are the script's again to collect.
+TEST_F(TweenUtilsTest, TheScriptsValuesLiveAsLongAsTheTween) {
+    Lua(R"(
+held = setmetatable({}, {__mode = 'k'})
+local function start(self, kill)
+  held[self] = true
+  return TU.TweenFloat(0, 1, 0.2, function(s, v, a) s.n = s.n + 1; s.a = a; if kill == 'update' then TU.Kill(s.t) end end,
+                       function(s) s.done = true; if kill == 'complete' then TU.Kill(s.t) s.next = TU.TweenInt(0, 2, 1, function() end) end end,
+                       self, 1, 0, 'ob1')
+end
+kept = {n = 0} start(kept)  -- handle dropped at once
+targeted = {n = 0} targeted.t = start(targeted) targeted.t:SetTarget(targeted)
+replaced = {n = 0} replaced.t = start(replaced) replaced.t:OnComplete(function() replaced.other = true end)
+selfKilled = {n = 0} selfKilled.t = start(selfKilled, 'update')
+completeKilled = {n = 0} completeKilled.t = start(completeKilled, 'complete')
+collectgarbage() collectgarbage()
+)");
+    Frames(2);
+    Lua("collectgarbage() collectgarbage()");
+    Frames(4);
+    EXPECT_EQ(Eval<int>("kept.n"), 4);  // one value per frame to its end
+    EXPECT_TRUE(Eval<bool>("kept.done"));
+    EXPECT_EQ(Eval<std::string>("kept.a"), "ob1");
+    EXPECT_EQ(Eval<int>("targeted.n"), 4);
+    EXPECT_TRUE(Eval<bool>("targeted.done"));
+    EXPECT_TRUE(Eval<bool>("replaced.other"));
+    EXPECT_EQ(Eval<int>("selfKilled.n"), 1);
+    EXPECT_FALSE(Eval<bool>("selfKilled.done == true"));
+    EXPECT_TRUE(Eval<bool>("completeKilled.done"));
+    EXPECT_TRUE(Eval<bool>("TU.IsAlive(completeKilled.next)"));
+    // Once the tweens are gone nothing holds the scripts' tables.
+    Lua("kept, targeted, replaced, selfKilled, completeKilled = nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(Eval<int>("(function() local n = 0 for _ in pairs(held) do n = n + 1 end return n end)()"), 0);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(TweenUtilsTest, FromToTweensJumpToTheirStartAndHandBackSelfTargetAndParam) {

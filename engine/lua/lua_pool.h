@@ -1,0 +1,37 @@
+#pragma once
+// Small blocks for what the binding layer makes on every bound call and drops soon after (the
+// slots of Lua references, a script operation's captured values): reused through free lists per
+// size, so that a call in steady state allocates nothing. Blocks freed on any thread go to that
+// thread's list; slabs live as long as the process.
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace Engine::Lua {
+
+namespace Detail {
+void* PoolAllocate(std::size_t bytes);
+void PoolFree(void* p, std::size_t bytes) noexcept;
+}  // namespace Detail
+
+// An allocator on those blocks, for std::allocate_shared and the standard containers.
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    static_assert(alignof(T) <= 16, "pooled blocks are 16-byte aligned");
+    T* allocate(std::size_t n) { return static_cast<T*>(Detail::PoolAllocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { Detail::PoolFree(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+};
+
+// A shared object whose object and control block are one pooled block.
+template <typename T, typename... A>
+std::shared_ptr<T> MakePooled(A&&... args) {
+    return std::allocate_shared<T>(PoolAllocator<T>(), std::forward<A>(args)...);
+}
+
+}  // namespace Engine::Lua
