@@ -80,8 +80,8 @@ void SdlInput::Translate(const SDL_Event& event) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            if (event.key.repeat) return;
             e.kind = event.type == SDL_KEYDOWN ? InputEventKind::KeyDown : InputEventKind::KeyUp;
+            e.flag = event.key.repeat != 0;  // a held key's repeats move carets and delete, never count as presses
             e.key = SDL_GetKeyName(event.key.keysym.sym);
             if (e.key.empty()) return;
             for (char& c : e.key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

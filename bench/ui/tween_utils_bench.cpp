@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
     const double lua = reporter.Time("BM_TweenUtilsFromLua"), cpp = reporter.Time("BM_TweensFromCpp"),
                  plain = reporter.Time("BM_TweensFromCppCppCallbacks");
     if (lua > 0 && cpp > 0 && plain > 0)
-        std::printf("%d short tweens started and completed, per tween: TweenUtils from Lua %.0f ns, the library from C++ "
-                    "with the same Lua callbacks %.0f ns: %.2fx (goal <= 3x); with C++ callbacks %.0f ns (%.2fx)\n",
+        std::printf("%d short tweens started and completed, per tween (separate runs, load-sensitive; the paired figure below is the measure): TweenUtils from Lua %.0f ns, the library from C++ "
+                    "with the same Lua callbacks %.0f ns: %.2fx; with C++ callbacks %.0f ns (%.2fx)\n",
                     kCount, lua * 1e6 / kCount, cpp * 1e6 / kCount, lua / cpp, plain * 1e6 / kCount, lua / plain);
     Reset();
     PrintPaired("TweenUtils from Lua / the library from C++ (goal <= 3x)", Paired(FromLua, FromCppWithLuaCallbacks, 40));

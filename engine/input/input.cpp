@@ -34,6 +34,7 @@ struct LiveTouch {
 struct Key {
     std::string name;
     bool held = false, down = false, up = false;
+    bool repeated = false;  // the platform repeated it this frame (held down)
 };
 
 struct Player {
@@ -203,6 +204,7 @@ bool Apply(const InputEvent& e) {
             Key& k = KeyNamed(e.key);
             if (k.up) return false;
             if (!k.held) k.down = k.held = true;
+            else if (e.flag) k.repeated = true;
             return true;
         }
         case InputEventKind::KeyUp: {
@@ -278,7 +280,7 @@ void Input::BeginFrame() {
     s.mouseDelta = s.scroll = {};
     s.down.fill(false);
     s.up.fill(false);
-    for (auto& k : s.keys) k.down = k.up = false;
+    for (auto& k : s.keys) k.down = k.up = k.repeated = false;
     s.text.clear();
 
     FeedScript();
@@ -393,6 +395,10 @@ bool Input::GetKey(std::string_view key) {
 bool Input::GetKeyDown(std::string_view key) {
     const Key* k = FindKey(key);
     return k && k->down;
+}
+bool Input::GetKeyRepeat(std::string_view key) {
+    const Key* k = FindKey(key);
+    return k && (k->down || k->repeated);
 }
 bool Input::GetKeyUp(std::string_view key) {
     const Key* k = FindKey(key);

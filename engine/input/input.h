@@ -44,7 +44,7 @@ struct InputEvent {
     std::string key;        // KeyDown, KeyUp: the key's name ("a", "return", "left ctrl", ...)
     std::string text;       // Text: UTF-8; Composition: the text being composed ("" ends it)
     int cursor = 0;         // Composition: the caret in the composed text, in characters
-    bool flag = false;      // MousePresence: present; Pause: paused; Focus: focused
+    bool flag = false;      // MousePresence: present; Pause: paused; Focus: focused; KeyDown: a repeat
     int width = 0, height = 0;
     float dpi = 0;          // Screen
 };
@@ -71,6 +71,8 @@ public:
     // --- keys (names as in docs/input-script.md) and text
     static bool GetKey(std::string_view key);
     static bool GetKeyDown(std::string_view key);
+    // Down this frame, or repeated by the platform while held (text editing keys: backspace, arrows).
+    static bool GetKeyRepeat(std::string_view key);
     static bool GetKeyUp(std::string_view key);
     static bool AnyKey();
     static const std::string& InputString();  // typed this frame

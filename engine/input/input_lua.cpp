@@ -41,6 +41,7 @@ void BindInput() {
             .Static("GetMouseButtonUp", &Input::GetMouseButtonUp, Names{"button"})
             .Static("GetKey", [](std::string k) { return Input::GetKey(k); }, Names{"key"})
             .Static("GetKeyDown", [](std::string k) { return Input::GetKeyDown(k); }, Names{"key"})
+            .Static("GetKeyRepeat", [](std::string k) { return Input::GetKeyRepeat(k); }, Names{"key"})
             .Static("GetKeyUp", [](std::string k) { return Input::GetKeyUp(k); }, Names{"key"})
             .StaticProperty("AnyKey", &Input::AnyKey)
             .StaticProperty("ScriptPlaying", &Input::Playing)
@@ -58,7 +59,7 @@ void BindInput() {
                 if (fn.IsNil()) throw ArgumentNullError("listener");
                 // A listener whose environment has closed stays quiet.
                 return ApplicationEvents::Subscribe([fn](const ApplicationEvent& e) {
-                    if (fn.State()) fn.Call(e.kind, e.value);
+                    if (fn.State()) fn.Invoke(e.kind, e.value);
                 });
             }, Names{"listener"})
             .Static("Unsubscribe", &ApplicationEvents::Unsubscribe, Names{"token"});

@@ -153,6 +153,10 @@ InputScript::Entry ParseLine(const Json& j, const std::string& name, int line) {
         allowed.push_back("key");
         if (!r.Has("key")) r.Fail("\"" + kind + "\" needs \"key\"");
         e.key = r.String("key", true);
+        if (e.kind == InputEventKind::KeyDown) {
+            allowed.push_back("repeat");
+            e.flag = r.Has("repeat") && r.Bool("repeat");
+        }
     } else if (e.kind == InputEventKind::Text) {
         allowed.push_back("text");
         if (!r.Has("text")) r.Fail("\"text\" needs \"text\"");
@@ -248,6 +252,9 @@ std::string FormatInputLine(int64_t frame, const InputEvent& e) {
         case InputEventKind::Wheel: j["delta"] = Json::array({Tidy(e.wheel.x), Tidy(e.wheel.y)}); break;
         case InputEventKind::MousePresence: j["present"] = e.flag; break;
         case InputEventKind::KeyDown:
+            j["key"] = e.key;
+            if (e.flag) j["repeat"] = true;
+            break;
         case InputEventKind::KeyUp: j["key"] = e.key; break;
         case InputEventKind::Text: j["text"] = e.text; break;
         case InputEventKind::Composition:

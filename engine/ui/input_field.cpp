@@ -478,7 +478,7 @@ void InputField::HandleKeys() {
     }
     if (!readOnly) {
         const int length = static_cast<int>(Characters(text).size());
-        const bool back = Input::GetKeyDown("backspace"), forward = Input::GetKeyDown("delete");
+        const bool back = Input::GetKeyRepeat("backspace"), forward = Input::GetKeyRepeat("delete");
         if ((back || forward) && HasSelection()) {
             DeleteSelection();
             Changed();
@@ -498,8 +498,8 @@ void InputField::HandleKeys() {
     // stops at the selection's edge on its side).
     const int length = static_cast<int>(Characters(text).size());
     const auto move = [&](int to, int collapsed) { SetSelection(shift ? m_anchor : (HasSelection() ? collapsed : to), shift ? to : (HasSelection() ? collapsed : to)); };
-    if (Input::GetKeyDown("left")) move(m_caret - 1, SelectionBegin());
-    if (Input::GetKeyDown("right")) move(m_caret + 1, SelectionEnd());
+    if (Input::GetKeyRepeat("left")) move(m_caret - 1, SelectionBegin());
+    if (Input::GetKeyRepeat("right")) move(m_caret + 1, SelectionEnd());
     if (Input::GetKeyDown("home")) move(0, 0);
     if (Input::GetKeyDown("end")) move(length, length);
 }

@@ -38,8 +38,8 @@ private:
         if (!fn) throw Engine::ArgumentNullError("A configuration fill function is missing");
         std::visit(
             [&](const auto& k) {
-                if constexpr (std::is_same_v<V, std::monostate>) fn.Call(m_self, k, LuaValue());
-                else fn.Call(m_self, k, value);
+                if constexpr (std::is_same_v<V, std::monostate>) fn.Invoke(m_self, k, LuaValue());
+                else fn.Invoke(m_self, k, value);
             },
             key);
     }

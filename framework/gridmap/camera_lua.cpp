@@ -28,7 +28,7 @@ void BindMovement() {
         Engine::Ref<P> self(&p);
         return [self, finish] {
             if (P* w = self.Get()) w->SetWalkState(false);
-            if (finish) finish.Call();
+            if (finish) finish.Invoke();
         };
     };
     Class<P>("Game.GridMapSystem.PlayerMoveControll")
@@ -53,10 +53,10 @@ void BindMovement() {
         .Method("StartRun", &P::StartRun, Names{"endV3cPos", "v3cStartPos", "fnTimeOverListen"})
         .Method("ClickScenceMove", [](P& p) { p.ClickScenceMove(); })
         .Method("ClickScenceMove", [clickFinish](P& p, LuaFunction moveStart) {
-            p.ClickScenceMove([moveStart](bool ok) { if (moveStart) moveStart.Call(ok); }, clickFinish(p, LuaFunction()));
+            p.ClickScenceMove([moveStart](bool ok) { if (moveStart) moveStart.Invoke(ok); }, clickFinish(p, LuaFunction()));
         }, Names{"moveStart"})
         .Method("ClickScenceMove", [clickFinish](P& p, LuaFunction moveStart, LuaFunction finish) {
-            p.ClickScenceMove([moveStart](bool ok) { if (moveStart) moveStart.Call(ok); }, clickFinish(p, finish));
+            p.ClickScenceMove([moveStart](bool ok) { if (moveStart) moveStart.Invoke(ok); }, clickFinish(p, finish));
         }, Names{"moveStart", "finish"})
         .Method("SetWalkState", &P::SetWalkState, Names{"flag"})
         .Method("StartRandomRun", &P::StartRandomRun)
@@ -88,7 +88,7 @@ void BindMovement() {
 
     Class<ObjectBase>("Game.GridMapSystem.ObjectBase")
         .Method("AStarRun", [](ObjectBase& o, Engine::SceneObject* walker, LuaFunction started, LuaFunction finished) {
-            AStarRun(o, walker, [started](bool ok) { if (started) started.Call(ok); }, [finished] { if (finished) finished.Call(); });
+            AStarRun(o, walker, [started](bool ok) { if (started) started.Invoke(ok); }, [finished] { if (finished) finished.Invoke(); });
         }, Names{"targetOutObj", "fnStarMovetartListen", "OnFinishWalk"})
         .Method("CheckHaveAstarPathForObj", [](const ObjectBase& o, Vector3 p) { return CheckHaveAstarPathForObj(o, p); },
                 Names{"endWorldPos"});

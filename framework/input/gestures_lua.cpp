@@ -36,7 +36,7 @@ void RegisterLuaClasses() {
                     [](Gesture& g, LuaFunction fn) {
                         return g.AddStateUpdated([fn](GestureState state) {
                             try {
-                                fn.Call(state);
+                                fn.Invoke(state);
                             } catch (const std::exception& e) {
                                 Engine::Debug::LogError(std::string("Gesture.StateUpdated: ") + e.what());
                             }

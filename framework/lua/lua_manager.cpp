@@ -134,7 +134,7 @@ void LuaManager::StartGame() {
     if (!luaEnv) return;
     Engine::LuaTable game = luaEnv->GetTable(LuaMainScriptName);
     if (!game) return;
-    game.GetFunction("Start").Call();
+    game.GetFunction("Start").Invoke();
 }
 
 void LuaManager::StopGameMain() {

@@ -113,7 +113,7 @@ std::string ScriptReload::Run(const Engine::LuaFunction& chunk, const std::strin
 }
 
 void ScriptReload::Patch(const Engine::LuaTable& live, const Engine::LuaTable& fresh) {
-    m_helper.GetFunction("patch").Call(live, fresh);
+    m_helper.GetFunction("patch").Invoke(live, fresh);
 }
 
 bool ScriptReload::Patched(const Engine::LuaTable& table) const { return m_helper.GetFunction("patched").Invoke<bool>(table); }

@@ -60,6 +60,7 @@ std::string Snapshot() {
     }
     for (const char* k : {"a", "return"}) {
         if (Input::GetKeyDown(k)) s += fmt::format("{} down; ", k);
+        else if (Input::GetKeyRepeat(k)) s += fmt::format("{} repeated; ", k);
         if (Input::GetKeyUp(k)) s += fmt::format("{} up; ", k);
     }
     if (!Input::InputString().empty()) s += "text " + Input::InputString() + "; ";
@@ -297,6 +298,7 @@ TEST_F(InputFrames, ARecordingReplaysToTheSameFrames) {
     e = {}, e.kind = InputEventKind::KeyDown, e.key = "a", at(7, e);
     e = {}, e.kind = InputEventKind::Text, e.text = "名字\"x\"", at(7, e);
     e = {}, e.kind = InputEventKind::Wheel, e.wheel = {0, 1.5f}, at(8, e);
+    e = {}, e.kind = InputEventKind::KeyDown, e.key = "a", e.flag = true, at(8, e);  // the platform repeats the held key
     e = {}, e.kind = InputEventKind::Composition, e.text = "zhong", e.cursor = 3, at(9, e);
 
     InputRecorder recorder(path);
@@ -317,6 +319,7 @@ TEST_F(InputFrames, ARecordingReplaysToTheSameFrames) {
     EXPECT_THAT(live[4], HasSubstr("#3 began (15,30)"));
     EXPECT_THAT(live[7], HasSubstr("text 名字\"x\""));
     EXPECT_THAT(live[9], HasSubstr("composing zhong@3"));
+    EXPECT_THAT(live[8], HasSubstr("a repeated"));
 }
 
 TEST_F(InputFrames, ScriptsReadInputThroughLua) {

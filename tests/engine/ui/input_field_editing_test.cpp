@@ -116,6 +116,33 @@ TEST_F(InputFieldEditing, ShiftArrowsSelectAndTypingOrDeletingReplacesTheSelecti
     EXPECT_EQ(changes, (std::vector<std::string>{"Jworld", "J", ""})) << "one change per edit";
 }
 
+TEST_F(InputFieldEditing, AHeldKeyRepeatsKeepDeletingAndMovingButAreNoNewPresses) {
+    Edit("abcdef");
+    const auto repeat = [](const char* key) {
+        InputEvent e;
+        e.kind = InputEventKind::KeyDown;
+        e.key = key;
+        e.flag = true;
+        Input::Feed(e);
+        Runtime::Step();
+    };
+    KeyEvent(InputEventKind::KeyDown, "backspace");
+    EXPECT_EQ(field->GetText(), "abcde");
+    Runtime::Step();
+    EXPECT_EQ(field->GetText(), "abcde") << "holding is not repeating: only the platform's repeats delete again";
+    repeat("backspace");
+    EXPECT_FALSE(Input::GetKeyDown("backspace"));
+    EXPECT_TRUE(Input::GetKeyRepeat("backspace"));
+    repeat("backspace");
+    EXPECT_EQ(field->GetText(), "abc");
+    KeyEvent(InputEventKind::KeyUp, "backspace");
+    KeyEvent(InputEventKind::KeyDown, "left");
+    repeat("left");
+    EXPECT_EQ(field->CaretPosition(), 1);
+    KeyEvent(InputEventKind::KeyUp, "left");
+    EXPECT_EQ(changes, (std::vector<std::string>{"abcde", "abcd", "abc"}));
+}
+
 TEST_F(InputFieldEditing, CopyCutAndPasteGoThroughTheClipboardButNeverOutOfASecret) {
     Edit("hello world");
     Chord("left ctrl", "a");
