@@ -84,6 +84,7 @@ void Emit(CanvasPass& pass, Graphic& g, float alpha, Material* material) {
     DrawKey key = pass.key;
     key.material = material;
     key.texture = g.MainTexture();
+    key.backdropBlur = g.BackdropBlur();
     if (pass.camera) key.queue = key.material->RenderQueue();
     const Matrix4x4 toRoot = pass.rootFromWorld * g.GetTransform()->LocalToWorldMatrix();
     const std::vector<UIVertex>* verts = &mesh.Vertices();
