@@ -1,6 +1,6 @@
 #pragma once
-// What a UI blur shows (internal to engine/render): the image a target holds, reduced to a
-// quarter of its size by two smoothing 2:1 copies, then blurred by two rounds of a separable
+// What a UI blur shows (internal to engine/render): the image a target holds, reduced to an
+// eighth of its size by three smoothing 2:1 copies, then blurred by two rounds of a separable
 // Gaussian whose reach grows with the strength. The textures come from the render system's pool.
 #include <memory>
 

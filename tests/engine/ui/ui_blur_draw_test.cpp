@@ -98,8 +98,8 @@ TEST_F(UIBlurDraw, TheOverlayBlursWhatLiesBehindByItsStrength) {
     EXPECT_EQ(RenderSystem::LastFrame().drawCalls, sharpDraws);
     const int sharpContrast = Contrast(70, 60, 100);
 
-    Show(blur, 0.5f);
-    EXPECT_TRUE(MatchesGolden("ui_blur_overlay_half"));
+    Show(blur, 0.3f);  // most of the way faded in, a short reach
+    EXPECT_TRUE(MatchesGolden("ui_blur_overlay_030"));
     EXPECT_EQ(RenderSystem::LastFrame().backdropBlurs, 1u);
     const int halfContrast = Contrast(70, 60, 100);
 
