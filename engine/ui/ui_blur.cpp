@@ -56,15 +56,15 @@ Material* UIBlur::DefaultMaterialOfElement() const {
 }
 
 void UIBlur::OnPopulateMesh(VertexHelper& vh) {
-    // Clear: no mesh, so the canvas neither captures nor draws anything for it.
-    if (m_applied <= 0) {
+    // The blurred image fades in over the sharp one through the first half of the intensity
+    // (a small image's short blur would show its coarseness at once), then reaches on.
+    const auto a = static_cast<uint8_t>(std::lround(static_cast<float>(color.ToColor32().a) * std::min(1.0f, 2 * m_applied)));
+    // Nothing to show: no mesh, so the canvas neither captures nor draws anything for it.
+    if (m_applied <= 0 || a == 0) {
         vh.Clear();
         return;
     }
-    // The blurred image fades in over the sharp one through the first half of the intensity
-    // (a small blur of a quarter-size image would show its coarseness at once), then reaches on.
     Graphic::OnPopulateMesh(vh);
-    const auto a = static_cast<uint8_t>(std::lround(static_cast<float>(color.ToColor32().a) * std::min(1.0f, 2 * m_applied)));
     for (int i = 0; i < vh.CurrentVertCount(); ++i) {
         UIVertex v;
         vh.PopulateUIVertex(v, i);

@@ -54,12 +54,19 @@ function view.Open(self)
         binder:AddSliderValueChange(volume.SceneObject, function(self, go, value)
             audio.MusicVolume = value
             Log(string.format("UI: music volume %.2f", value))
-            -- A picture a moment after the slider last moved (only with a screenshot folder).
+            -- A picture a moment after the slider last moved (only with a screenshot folder),
+            -- once the opening wipe no longer covers the screen.
             if capture then uiView:CancelDelayCall(capture) end
-            capture = uiView:DelayCall(uiView, 0.1, function()
+            local function Picture()
+                local wipe = UI.UIManager.Instance.CircleWipe
+                if not VelmoraLua.IsNull(wipe) and wipe.Enabled then
+                    capture = uiView:DelayCall(uiView, 0.05, Picture)
+                    return
+                end
                 capture = nil
                 CS.Engine.ScreenCapture.CaptureScreenshot("main.png")
-            end)
+            end
+            capture = uiView:DelayCall(uiView, 0.1, Picture)
         end, view)
     end
     MainEffects.Wipe()

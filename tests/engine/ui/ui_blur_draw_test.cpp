@@ -98,6 +98,11 @@ TEST_F(UIBlurDraw, TheOverlayBlursWhatLiesBehindByItsStrength) {
     EXPECT_EQ(RenderSystem::LastFrame().drawCalls, sharpDraws);
     const int sharpContrast = Contrast(70, 60, 100);
 
+    blur->SetColor({1, 1, 1, 0});  // clear: not there either
+    Show(blur, 1);
+    EXPECT_EQ(RenderSystem::LastFrame().backdropBlurs, 0u);
+    blur->SetColor(Color::White());
+
     Show(blur, 0.3f);  // most of the way faded in, a short reach
     EXPECT_TRUE(MatchesGolden("ui_blur_overlay_030"));
     EXPECT_EQ(RenderSystem::LastFrame().backdropBlurs, 1u);
