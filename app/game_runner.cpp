@@ -20,6 +20,7 @@
 #include "app/screenshots.h"
 #include "app/source_tree.h"
 #include "app/source_watch.h"
+#include "app/update_scene.h"
 #include "app/window.h"
 #include "engine/android/sdk_emulator.h"
 #include "engine/core/application.h"
@@ -170,6 +171,8 @@ private:
 };
 
 struct LoopHooks {
+    // Between frames while the update scene runs; false once "Main" has replaced it.
+    std::function<bool()> updating = [] { return false; };
     // A reason to stop now: the exit status and its line.
     std::function<std::optional<std::pair<int, std::string>>()> failed = [] { return std::nullopt; };
     // Whether the game is running (a frame limit before that is a failure).
@@ -183,14 +186,21 @@ struct LoopHooks {
 // Runs frames until the game quits, the frame limit is reached or a hook fails the run; on the
 // real clock the loop is paced at the target frame rate instead of spinning.
 int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, const LoopHooks& hooks, InputSession& input) {
-    if (input.script) {
-        Engine::Debug::Log("velmora: replaying the input script " + options.inputScript);
-        Engine::Input::Play(std::move(*input.script));
-    }
-    if (input.recorder) {
-        Engine::Debug::Log("velmora: recording input to " + options.recordInput);
-        Engine::Input::Record(input.recorder.get());
-    }
+    // An input script plays, and a recording starts, with the main scene: their frames do not
+    // depend on how long the update took.
+    const auto startInput = [&] {
+        if (input.script) {
+            Engine::Debug::Log("velmora: replaying the input script " + options.inputScript);
+            Engine::Input::Play(std::move(*input.script));
+            input.script.reset();
+        }
+        if (input.recorder) {
+            Engine::Debug::Log("velmora: recording input to " + options.recordInput);
+            Engine::Input::Record(input.recorder.get());
+        }
+    };
+    bool updating = hooks.updating();
+    if (!updating) startInput();
     const auto frameBudget = std::chrono::duration<double>(1.0 / 60.0);
     QuitSignals signals;
     ErrorWatch errors;
@@ -211,6 +221,7 @@ int RunLoop(const RunOptions& options, Window* window, ScreenshotPlan* shots, co
                 shotFailed = true;
             }
         }
+        if (updating && !(updating = hooks.updating())) startInput();
         if ((failure = hooks.failed())) break;
         hooks.betweenFrames();
         if (options.fixedStep <= 0) {
@@ -304,6 +315,18 @@ void PrintReport(int frames, const LogSetup& log) {
     std::fflush(stdout);
 }
 
+void LogUpdatePhaseEnd(const Game::Hotfix::UpdatePhaseResult& result) {
+    Engine::Debug::Log(std::string("velmora: update phase ended: ") + Game::Hotfix::UpdatePhaseOutcomeName(result.outcome) +
+                       (result.detail.empty() ? "" : " (" + result.detail + ")") + "; resource version " + result.resVersion);
+}
+
+// Why the loaded scene is not a main scene the game can start from; empty when it is.
+std::string MainSceneProblem() {
+    if (Engine::SceneManager::GetActiveScene().Name() != "Main") return "the scene \"Main\" did not load";
+    if (!GameFramework::GameRoot::HasInstance()) return "the scene \"Main\" has no application root";
+    return {};
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
@@ -384,6 +407,12 @@ int RunGame(const RunOptions& options) {
     Game::Hotfix::ReconcileInstalledUpdate(
         [](const fs::path& bundle) { return GameFramework::AssetSystem::AssetBundleShellHeader::IsIntactFile(bundle.string()); });
 
+    // The root component is created from scene data by type name; make sure it is registered.
+    (void)Game::VelmoraGameRoot::StaticType();
+    (void)Game::Common::ShowScreenInfo::StaticType();
+    RegisterBuiltinSceneProvider();
+
+    std::unique_ptr<UpdateScene> updateScene;
     if (!options.patchRoot.empty()) {
         Engine::WebSettings web;
         web.extraCaBundle = options.caBundle;
@@ -399,24 +428,36 @@ int RunGame(const RunOptions& options) {
         }
         Game::Hotfix::AssetUpdaterConfig::Configure(hotfix);
         Engine::Debug::Log("velmora: checking " + options.patchRoot + " for a resource update");
-        Game::Hotfix::UpdatePhaseOptions phase;
-        phase.acceptResUpdate = options.acceptUpdate;
-        const auto result = Game::Hotfix::RunUpdatePhase(phase);
-        Engine::Debug::Log(std::string("velmora: update phase ended: ") + Game::Hotfix::UpdatePhaseOutcomeName(result.outcome) +
-                           (result.detail.empty() ? "" : " (" + result.detail + ")") + "; resource version " + result.resVersion);
+        std::optional<std::string> description;
+        try {
+            description = UpdateScene::Description();
+        } catch (const std::exception& e) {
+            return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
+        }
+        if (description) {
+            // The update scene runs in the frame loop below and loads "Main" itself.
+            UpdateSceneOptions scene;
+            scene.answer = options.acceptUpdate || !options.window;  // in a window the player may answer
+            scene.accept = options.acceptUpdate;
+            scene.screenshots = options.updateScreenshots;
+            try {
+                updateScene = std::make_unique<UpdateScene>(*description, scene);
+            } catch (const std::exception& e) {
+                return CannotStart("the update scene (bin/" + std::string(UpdateScene::kName) + ".scene.json): " +
+                                   Engine::ErrorTypeName(e) + ": " + e.what());
+            }
+        } else {
+            LogUpdatePhaseEnd(Game::Hotfix::RunUpdatePhase({.acceptResUpdate = options.acceptUpdate}));
+        }
     }
-
-    // The root component is created from scene data by type name; make sure it is registered.
-    (void)Game::VelmoraGameRoot::StaticType();
-    (void)Game::Common::ShowScreenInfo::StaticType();
-    RegisterBuiltinSceneProvider();
 
     Engine::Debug::Log(std::string("velmora: starting ") +
                        (source ? "source folder " : settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
-    Engine::SceneManager::LoadScene("Main");
-    Engine::SceneManager::ProcessPendingLoad();  // before the first frame
-    if (Engine::SceneManager::GetActiveScene().Name() != "Main") return CannotStart("the scene \"Main\" did not load");
-    if (!GameFramework::GameRoot::HasInstance()) return CannotStart("the scene \"Main\" has no application root");
+    if (!updateScene) {
+        Engine::SceneManager::LoadScene("Main");
+        Engine::SceneManager::ProcessPendingLoad();  // before the first frame
+        if (const std::string why = MainSceneProblem(); !why.empty()) return CannotStart(why);
+    }
 
     std::unique_ptr<ScreenshotPlan> shots;
     try {
@@ -436,7 +477,17 @@ int RunGame(const RunOptions& options) {
     } stopDrawing;
 
     LoopHooks hooks;
-    hooks.failed = []() -> std::optional<std::pair<int, std::string>> {
+    std::string mainProblem;  // what the scene that replaced the update scene lacks
+    hooks.updating = [&updateScene, &mainProblem] {
+        if (!updateScene) return false;
+        if (!updateScene->AfterFrame()) return true;
+        LogUpdatePhaseEnd(updateScene->Result());
+        updateScene.reset();  // its bundles go before the application root opens them
+        mainProblem = MainSceneProblem();
+        return false;
+    };
+    hooks.failed = [&mainProblem]() -> std::optional<std::pair<int, std::string>> {
+        if (!mainProblem.empty()) return std::pair{int(kExitCannotStart), "cannot start the game: " + mainProblem};
         const auto& failure = GameFramework::GameRoot::StartupFailed();
         if (!failure) return std::nullopt;
         const int status = StatusOf(failure->stage);

@@ -1,7 +1,8 @@
 #pragma once
-// Runs a packaged game: configures the platform profile, goes through the update phase, loads
-// the built-in scene "Main" (whose application root boots every manager) and runs the frame
-// loop until the game quits or the frame limit is reached.
+// Runs a packaged game: configures the platform profile, runs the update scene (or, for a game
+// without one, the headless update phase) when a patch server is given, then the built-in scene
+// "Main" (whose application root boots every manager), in one frame loop until the game quits
+// or the frame limit is reached.
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct RunOptions {
     std::string patchRoot;       // the patch server root; empty: no update phase
     std::string patchKeyFile;    // PEM Ed25519 public key the version records must be signed with
     std::string caBundle;        // extra trusted certificates (PEM)
-    bool acceptUpdate = false;   // take a resource update without asking (no update screen yet)
+    bool acceptUpdate = false;   // answer the update prompt with "BtnConfirm" (else "BtnCancel"; a window's player answers)
+    bool updateScreenshots = false;  // the update scene's prompt and mid-download frames into screenshotDir
     std::string version = "1.0.0";
     std::string bundleId;        // empty: the package's own ("bin/app.json")
     bool failOnError = false;    // an error logged once the game runs fails the run

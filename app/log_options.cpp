@@ -27,11 +27,6 @@ bool LogSetup::IsStartupChatter(const std::string& message) {
     };
     for (const char* prefix : kPrefixes)
         if (message.rfind(prefix, 0) == 0) return true;
-    // A first run has no local resource version record yet.
-    static constexpr std::string_view kNoRecord = " json: ";
-    if (message.rfind("Json parse error: ", 0) == 0 && message.size() >= kNoRecord.size() &&
-        message.compare(message.size() - kNoRecord.size(), kNoRecord.size(), kNoRecord) == 0)
-        return true;
     return false;
 }
 

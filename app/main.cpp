@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
                     "the writable data folder (default: $XDG_DATA_HOME/velmora/<bundle id>, else ~/.local/share/velmora/<bundle id>)");
     run->add_option("--patch-root", options.patchRoot,
                     "check this patch server root for a resource update first (https, or http to loopback)");
-    run->add_flag("--accept-update", options.acceptUpdate, "install an offered resource update (otherwise declined)");
+    run->add_flag("--accept-update", options.acceptUpdate,
+                  "answer the update screen's prompt with its confirm button (otherwise cancel; in a window the player answers)");
     run->add_option("--patch-key", options.patchKeyFile, "Ed25519 public key (PEM) the version records must be signed with");
     run->add_option("--ca-bundle", options.caBundle, "extra trusted certificates (PEM) for the patch server");
     run->add_option("--version-name", options.version, "the application version the platform reports")
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
                             ->expected(1)
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                             ->check(CLI::PositiveNumber);
-    run->add_option("--screenshot-dir", options.screenshotDir, "where the game's own screenshots (CS.Engine.ScreenCapture) are written");
+    auto* shotDirOption =
+        run->add_option("--screenshot-dir", options.screenshotDir, "where the game's own screenshots (CS.Engine.ScreenCapture) are written");
+    run->add_flag("--update-screenshots", options.updateScreenshots,
+                  "write update_prompt.png (the update prompt) and update_progress.png (mid-download) into --screenshot-dir")
+        ->needs(shotDirOption);
     run->add_option("--dpi", options.dpi, "the screen's dpi where the platform reports none (default 160)")->check(CLI::PositiveNumber);
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);

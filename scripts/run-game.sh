@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds the tools and the runner, packs the sample game (resource version 1) into
 # an application package, publishes version 1 and a patched version 2 on a local patch server, and
-# runs the package: the runner updates to version 2, boots every manager and plays the scripted
-# play-through, which ends the run, drawing headless and writing screenshots of the login screen,
-# the shop and the farm to build/sample/screenshots/. Extra arguments go to the runner (e.g. --window).
+# runs the package: its update scene offers version 2 and the runner presses the prompt's confirm
+# button, the bar fills and the game loads "Main", boots every manager and plays the scripted
+# play-through, which ends the run, drawing headless and writing screenshots of the update prompt,
+# the download, the login screen, the shop and the farm to build/sample/screenshots/. Extra
+# arguments go to the runner (e.g. --window).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -35,5 +37,5 @@ v2=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["resVersion
 echo "== publishing $v1 and $v2 and running the package"
 exec scripts/patch-loop.sh "$out/v1/GameRes" "$v1" "$out/v2/GameRes" "$v2" \
   "$bin/velmora" run "$out/v1/sample.apk" --writable "$out/writable" --fixed-step 0.02 --frames 5000 --accept-update \
-  --input "$root/game/input/playthrough.jsonl" --screenshot-dir "$out/screenshots" \
+  --input "$root/game/input/playthrough.jsonl" --screenshot-dir "$out/screenshots" --update-screenshots \
   --sdk "$root/game/sdk/emulator.json" "$@"

@@ -72,7 +72,10 @@ std::string AssetUpdaterConfig::ReadVersionData(const std::string& path) {
         auto request = Engine::WebRequest::Get(path, {.maxBodyBytes = Settings().maxRecordBytes});
         request.Wait();
         text = request.Text();
-    } else if (fs::is_regular_file(path)) {
+    } else {
+        // No record yet (a first start, before any update) is the expected case, not a fault.
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return std::string(OldestResVersion);
         try {
             text = Engine::Files::ReadAllText(path);
         } catch (const Engine::IOError&) {

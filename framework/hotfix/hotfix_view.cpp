@@ -44,8 +44,12 @@ void HotfixView::Awake() {
     m_BtnCancel = Below<Engine::Button>(m_UpdateTips.Get(), "BtnCancel");
     m_BtnConfirm = Below<Engine::Button>(m_UpdateTips.Get(), "BtnConfirm");
     Engine::Ref<HotfixView> ref(this);
+    // The prompt closes on either answer: left up over "加载游戏中，请稍后." it reads as a
+    // button that did nothing.
     if (Engine::Button* cancel = m_BtnCancel.Get()) cancel->onClick.AddListener([ref] {
-        if (ref) ref->OnComplete();
+        if (!ref) return;
+        if (Engine::Transform* panel = ref->m_UpdateTips.Get()) panel->GetSceneObject()->SetActive(false);
+        ref->OnComplete();
     });
     if (Engine::Button* confirm = m_BtnConfirm.Get()) confirm->onClick.AddListener([ref] {
         if (ref) ref->StartUpdate();

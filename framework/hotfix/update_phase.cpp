@@ -22,43 +22,27 @@ const char* UpdatePhaseOutcomeName(UpdatePhaseOutcome outcome) {
     return "Unknown";
 }
 
-UpdatePhase::UpdatePhase(UpdatePhaseOptions options) : m_options(options) {
-    auto* object = Engine::SceneObject::Create("AssetUpdater");
-    auto* updater = object->AddComponent<AssetUpdater>();
-    m_updater = updater;
-    updater->OnStateUpdate.Add([this](UpdateEvent e, const UpdatePayload& p) { OnEvent(e, p); });
-    updater->CheckVersionFile();
-}
-
-UpdatePhase::~UpdatePhase() {
-    if (auto* updater = m_updater.Get()) Engine::Object::DestroyImmediate(updater->GetSceneObject());
-}
-
-void UpdatePhase::End(UpdatePhaseOutcome outcome, std::string detail) {
+void UpdateOutcome::End(UpdatePhaseOutcome outcome, std::string detail) {
     if (m_done) return;
     m_done = true;
     m_result = {outcome, std::move(detail), AssetUpdaterConfig::GetResVersion()};
 }
 
-void UpdatePhase::OnEvent(UpdateEvent e, const UpdatePayload& payload) {
+void UpdateOutcome::Decline() { End(UpdatePhaseOutcome::Declined, m_offered ? std::to_string(*m_offered) : std::string()); }
+
+void UpdateOutcome::OnEvent(UpdateEvent e, const UpdatePayload& payload) {
     switch (e) {
         case UpdateEvent::NoUpdate:
             End(UpdatePhaseOutcome::NoUpdate, {});
             break;
-        case UpdateEvent::NewAppVersion:
-            End(UpdatePhaseOutcome::NewAppVersion, std::get<std::string>(payload));
-            break;
-        case UpdateEvent::NewResVersion: {
-            const auto size = std::to_string(std::get<int32_t>(payload));
-            if (!m_options.acceptResUpdate) {
-                Engine::Debug::Log("HotFix::Resource update of " + size + " bytes declined");
-                End(UpdatePhaseOutcome::Declined, size);
-                break;
-            }
-            Engine::Debug::Log("HotFix::Resource update of " + size + " bytes accepted");
-            if (auto* updater = m_updater.Get()) updater->UpdateResFiles();
+        case UpdateEvent::NewAppVersion: {
+            const auto* version = std::get_if<std::string>(&payload);
+            End(UpdatePhaseOutcome::NewAppVersion, version ? *version : std::string());
             break;
         }
+        case UpdateEvent::NewResVersion:
+            if (const auto* bytes = std::get_if<int32_t>(&payload)) m_offered = *bytes;
+            break;
         case UpdateEvent::Error: {
             // During the download an Error names one file; the routine goes on and ends with a
             // final Error of its own. Before it, an Error ends the check.
@@ -76,6 +60,34 @@ void UpdatePhase::OnEvent(UpdateEvent e, const UpdatePayload& payload) {
         case UpdateEvent::UpdateComplete:
             break;
     }
+}
+
+void LogResUpdateAnswer(int32_t bytes, bool accepted) {
+    Engine::Debug::Log("HotFix::Resource update of " + std::to_string(bytes) + " bytes " + (accepted ? "accepted" : "declined"));
+}
+
+UpdatePhase::UpdatePhase(UpdatePhaseOptions options) : m_options(options) {
+    auto* object = Engine::SceneObject::Create("AssetUpdater");
+    auto* updater = object->AddComponent<AssetUpdater>();
+    m_updater = updater;
+    updater->OnStateUpdate.Add([this](UpdateEvent e, const UpdatePayload& p) { OnEvent(e, p); });
+    updater->CheckVersionFile();
+}
+
+UpdatePhase::~UpdatePhase() {
+    if (auto* updater = m_updater.Get()) Engine::Object::DestroyImmediate(updater->GetSceneObject());
+}
+
+void UpdatePhase::OnEvent(UpdateEvent e, const UpdatePayload& payload) {
+    m_outcome.OnEvent(e, payload);
+    if (e != UpdateEvent::NewResVersion || !m_outcome.OfferedBytes()) return;
+    const int32_t bytes = *m_outcome.OfferedBytes();
+    LogResUpdateAnswer(bytes, m_options.acceptResUpdate);
+    if (!m_options.acceptResUpdate) {
+        m_outcome.Decline();
+        return;
+    }
+    if (auto* updater = m_updater.Get()) updater->UpdateResFiles();
 }
 
 // No time limit of its own: the updater ends every check within its deadline, and every

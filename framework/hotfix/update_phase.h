@@ -1,7 +1,9 @@
 #pragma once
-// The update phase the runner goes through before the main scene, until the update screen takes
-// it over: an AssetUpdater on its own scene object checks for a patch; a resource update is
-// downloaded only when accepted up front, otherwise declined. Every outcome lets the game go on.
+// The outcome of an update phase, told from the asset updater's events (the runner's "update
+// phase ended" line), and the headless update phase the runner goes through for a game without
+// an update scene: an AssetUpdater on its own scene object checks for a patch; a resource update
+// is downloaded only when accepted up front, otherwise declined. Every outcome lets the game go on.
+#include <optional>
 #include <string>
 
 #include "engine/core/object.h"
@@ -25,6 +27,30 @@ struct UpdatePhaseResult {
     std::string resVersion;  // the installed resource version when the phase ended
 };
 
+// Fed every event of one updater; done at the first outcome that ends the phase. During a
+// download an Error names one file and the download goes on: only its final Error ends it.
+class UpdateOutcome {
+public:
+    void OnEvent(UpdateEvent e, const UpdatePayload& payload);
+    // The resource update offered was not taken.
+    void Decline();
+    bool IsDone() const { return m_done; }
+    const UpdatePhaseResult& Result() const { return m_result; }
+    // The bytes of the resource update offered, once one was.
+    std::optional<int32_t> OfferedBytes() const { return m_offered; }
+
+private:
+    void End(UpdatePhaseOutcome outcome, std::string detail);
+
+    bool m_done = false;
+    bool m_downloading = false;
+    std::optional<int32_t> m_offered;
+    UpdatePhaseResult m_result;
+};
+
+// "HotFix::Resource update of <n> bytes accepted" / "... declined": the answer, as logged.
+void LogResUpdateAnswer(int32_t bytes, bool accepted);
+
 class UpdatePhase {
 public:
     explicit UpdatePhase(UpdatePhaseOptions options = {});
@@ -33,18 +59,15 @@ public:
     UpdatePhase& operator=(const UpdatePhase&) = delete;
 
     // Polled once per frame by the runner's loop.
-    bool IsDone() const { return m_done; }
-    const UpdatePhaseResult& Result() const { return m_result; }
+    bool IsDone() const { return m_outcome.IsDone(); }
+    const UpdatePhaseResult& Result() const { return m_outcome.Result(); }
 
 private:
     void OnEvent(UpdateEvent e, const UpdatePayload& payload);
-    void End(UpdatePhaseOutcome outcome, std::string detail);
 
     UpdatePhaseOptions m_options;
     Engine::Ref<AssetUpdater> m_updater;
-    bool m_done = false;
-    UpdatePhaseResult m_result;
-    bool m_downloading = false;
+    UpdateOutcome m_outcome;
 };
 
 // Runs frames (Engine::Runtime::Step) until the phase is done; for runners without a loop of

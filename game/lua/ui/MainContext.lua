@@ -54,19 +54,12 @@ function view.Open(self)
         binder:AddSliderValueChange(volume.SceneObject, function(self, go, value)
             audio.MusicVolume = value
             Log(string.format("UI: music volume %.2f", value))
-            -- A picture a moment after the slider last moved (only with a screenshot folder),
-            -- once the opening wipe no longer covers the screen.
+            -- A picture a moment after the slider last moved (only with a screenshot folder).
             if capture then uiView:CancelDelayCall(capture) end
-            local function Picture()
-                local wipe = UI.UIManager.Instance.CircleWipe
-                if not VelmoraLua.IsNull(wipe) and wipe.Enabled then
-                    capture = uiView:DelayCall(uiView, 0.05, Picture)
-                    return
-                end
+            capture = uiView:DelayCall(uiView, 0.1, function()
                 capture = nil
-                CS.Engine.ScreenCapture.CaptureScreenshot("main.png")
-            end
-            capture = uiView:DelayCall(uiView, 0.1, Picture)
+                MainEffects.WhenOpen(function() CS.Engine.ScreenCapture.CaptureScreenshot("main.png") end)
+            end)
         end, view)
     end
     MainEffects.Wipe()

@@ -7,11 +7,26 @@ local Log = CS.Engine.Debug.Log
 
 local MainEffects = {}
 
+local opened, whenOpen = false, {}
+local function Opened()
+    opened = true
+    for _, f in ipairs(whenOpen) do f() end
+    whenOpen = {}
+end
+
+-- Runs f once the wipe has opened the screen (at once when it has): a picture taken while the
+-- wipe is closed shows nothing but black.
+function MainEffects.WhenOpen(f)
+    if opened then f() else whenOpen[#whenOpen + 1] = f end
+end
+
 -- The wipe closes to a small circle, then opens the main screen.
 function MainEffects.Wipe()
+    opened = false
     local wipe = CS.Game.UISystem.UIManager.Instance.CircleWipe
     if VelmoraLua.IsNull(wipe) then
         Log("MainEffects: no circle wipe on the UI camera")
+        Opened()
         return
     end
     wipe.FadeDuration = 0.15  -- quick: the shop opens on top a moment later
@@ -20,7 +35,10 @@ function MainEffects.Wipe()
         CS.Engine.ScreenCapture.CaptureScreenshot("main_wipe.png")
         -- Opening starts from a closed circle: hold the small one for a moment first.
         CS.Engine.Tween.DelayedCall(0.1, function()
-            wipe:FadeIn(function() Log("MainEffects: wipe open") end)
+            wipe:FadeIn(function()
+                Log("MainEffects: wipe open")
+                Opened()
+            end)
         end)
     end, CS.Engine.Vector2(0, 0), 0.3)
 end

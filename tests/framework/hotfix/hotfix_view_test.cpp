@@ -54,7 +54,7 @@ protected:
         return t->GetSceneObject()->AddComponent<T>();
     }
     // The screen's elements at their paths, the updater and the view on one object.
-    HotfixView* Screen() {
+    HotfixView* Screen(bool withUpdater = true) {
         auto* root = Engine::SceneObject::Create("HotfixView");
         root->AddComponent<Engine::RectTransform>();
         Engine::Transform* r = root->GetTransform();
@@ -65,8 +65,10 @@ protected:
         With<Engine::Button>(Child(r, "UpdateTips/BtnConfirm"));
         Child(r, "UpdateTips")->GetSceneObject()->SetActive(false);
         root->SetActive(false);
-        auto* updater = root->AddComponent<AssetUpdater>();
-        updater->OnStateUpdate.Add([this](UpdateEvent e, const UpdatePayload& p) { events.push_back({e, p}); });
+        if (withUpdater) {
+            auto* updater = root->AddComponent<AssetUpdater>();
+            updater->OnStateUpdate.Add([this](UpdateEvent e, const UpdatePayload& p) { events.push_back({e, p}); });
+        }
         auto* view = root->AddComponent<HotfixView>();
         root->SetActive(true);
         return view;
@@ -125,6 +127,7 @@ TEST_F(HotfixViewTest, CancelLoadsMainTwoSecondsLaterWithoutDownloading) {
     server->ClearRequestLog();
     view->m_BtnCancel->onClick.Invoke();
     const double cancelled = Engine::Time::GameTime();
+    EXPECT_FALSE(PanelShown(view));
     EXPECT_EQ(TextOf(view->m_Tips.Get()).rfind("加载游戏中，请稍后.", 0), 0u);
     RunSeconds(1.9);
     EXPECT_EQ(mainLoads, 0);
@@ -145,6 +148,27 @@ TEST_F(HotfixViewTest, AFailedCheckLoadsMainTwoSecondsAfterTheError) {
     EXPECT_EQ(mainLoads, 1);
     EXPECT_NEAR(mainLoadedAt - failed, 2.0, 0.02);
     EXPECT_TRUE(Logged(Engine::LogType::Log, "Hotfix: error..." + std::get<std::string>(events.back().payload)));
+}
+
+// Without an updater the check never ends: the status line alone, over a few of its loops.
+TEST_F(HotfixViewTest, TheStatusLineGrowsTwoDotsAndStartsAgainEveryTwoSeconds) {
+    HotfixView* view = Screen(false);
+    Engine::Runtime::Step();  // Start: "检测更新中." and its sequence
+    const double start = Engine::Time::GameTime();
+    const auto at = [&](double seconds) {
+        RunSeconds(start + seconds - Engine::Time::GameTime());
+        return TextOf(view->m_Tips.Get());
+    };
+    EXPECT_EQ(at(0.1), "检测更新中.");
+    EXPECT_EQ(at(1.6), "检测更新中...");  // grown over 1.5 s
+    EXPECT_EQ(at(1.9), "检测更新中...");  // held 0.5 s
+    EXPECT_EQ(at(2.1), "检测更新中.");    // and again from the start
+    EXPECT_EQ(at(3.6), "检测更新中...");
+    EXPECT_EQ(at(4.1), "检测更新中.");
+    view->HideTips();
+    EXPECT_FALSE(view->m_Tips->GetSceneObject()->ActiveSelf());
+    EXPECT_EQ(at(5.7), "检测更新中.");  // the sequence is gone with the line
+    EXPECT_EQ(mainLoads, 0);
 }
 
 TEST_F(HotfixViewTest, TwoOutcomesLoadMainOnce) {

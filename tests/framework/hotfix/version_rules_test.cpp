@@ -96,7 +96,9 @@ TEST_F(VersionRecordTest, WriteThenReadTheExactRecord) {
 
 TEST_F(VersionRecordTest, UnreadableRecordsReadAsTheOldestVersion) {
     const auto record = dir.Path() / "data/ResVersion.json";
+    logs.clear();
     EXPECT_EQ(AssetUpdaterConfig::ReadVersionData(record.string()), "220101.0000");
+    EXPECT_TRUE(logs.empty()) << "no record yet is a first start, not a parse error: " << logs[0];
     for (const char* text : {"", "not json", "[1]", "{\"version\": 5}", "{\"other\": \"x\"}"}) {
         VelmoraTest::WriteFile(record, text);
         logs.clear();
