@@ -90,13 +90,13 @@ std::optional<std::string> ReadBuiltinFile(const std::string& name) {
     const std::string entryName = "assets/" + relative;
     for (const auto& entry : Engine::ReadZipCentralDirectory(package->Data(), package->Size())) {
         if (entry.name != entryName) continue;
-        if (entry.method != 0 || entry.compressedSize != entry.uncompressedSize) {
-            Engine::Debug::LogError("built-in scene " + entryName + " must be stored uncompressed in the package");
-            return std::nullopt;
-        }
+        // Read in place, as a phone reads its package: a compressed entry is not "missing".
+        if (entry.method != 0 || entry.compressedSize != entry.uncompressedSize)
+            throw Engine::ZipArchiveError(entryName + " is compressed: a package's assets/ entries must be stored (zip -0), as velmora-pack --package writes them");
         const uint64_t offset =
             Engine::ZipEntryDataOffset(package->Data(), package->Size(), entry.localHeaderOffset);
-        if (offset > package->Size() || entry.uncompressedSize > package->Size() - offset) return std::nullopt;
+        if (offset > package->Size() || entry.uncompressedSize > package->Size() - offset)
+            throw Engine::ZipArchiveError(entryName + " runs past the end of the package");
         return std::string(reinterpret_cast<const char*>(package->Data() + offset), entry.uncompressedSize);
     }
     return std::nullopt;
@@ -104,7 +104,13 @@ std::optional<std::string> ReadBuiltinFile(const std::string& name) {
 
 int RegisterBuiltinSceneProvider() {
     return Engine::SceneManager::AddSceneProvider([](std::string_view name, Engine::Scene& scene) {
-        auto text = ReadBuiltinScene(std::string(name));
+        std::optional<std::string> text;
+        try {
+            text = ReadBuiltinScene(std::string(name));
+        } catch (const Engine::ZipArchiveError& e) {
+            Engine::Debug::LogError(std::string("built-in scene ") + std::string(name) + ": " + e.what());
+            return false;
+        }
         if (!text) return false;
         Engine::SceneAsset(std::string(name), std::move(*text)).BuildInto(scene);
         return true;

@@ -31,6 +31,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/threads.h"
 #include "engine/core/time.h"
+#include "engine/crypto/signature.h"
 #include "engine/files/file_io.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
@@ -327,6 +328,26 @@ std::string MainSceneProblem() {
     return {};
 }
 
+// The patch settings that are files, checked before anything starts: a key that cannot verify
+// or a CA bundle that is not there would otherwise only show as a failed update check.
+std::string PatchSettingsProblem(const RunOptions& options) {
+    if (!options.patchKeyFile.empty()) {
+        try {
+            const std::uint8_t none[64] = {};
+            Engine::Crypto::VerifyEd25519(Engine::Files::ReadAllText(options.patchKeyFile), {}, none);
+        } catch (const Engine::ArgumentError&) {
+            return "the patch key " + options.patchKeyFile +
+                   " is not an Ed25519 public key in PEM (make it from the signing key: openssl pkey -in patch.key -pubout -out patch.pub)";
+        } catch (const std::exception& e) {
+            return "cannot read the patch key " + options.patchKeyFile + ": " + e.what();
+        }
+    }
+    std::error_code ec;
+    if (!options.caBundle.empty() && !fs::is_regular_file(options.caBundle, ec))
+        return "the CA bundle " + options.caBundle + " is not a file (give certificates in PEM)";
+    return {};
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
@@ -337,6 +358,14 @@ int RunGame(const RunOptions& options) {
     if (options.target.empty() || !fs::exists(target, ec)) return CannotStart("'" + options.target + "' does not exist");
     InputSession input;
     if (const std::string why = OpenInput(options, input); !why.empty()) return CannotStart(why);
+    if (const std::string why = PatchSettingsProblem(options); !why.empty()) return CannotStart(why);
+    if (!options.screenshotDir.empty()) {
+        std::error_code made;
+        fs::create_directories(options.screenshotDir, made);
+        if (made || !fs::is_directory(options.screenshotDir, made))
+            return CannotStart("cannot make the screenshot folder " + options.screenshotDir + (made ? ": " + made.message() : std::string()));
+        Engine::ScreenCapture::SetFolder(options.screenshotDir);
+    }
     if (!options.sdkSettings.empty()) {
         // The publisher's side as the file says; read first, so a bad file stops the run at once.
         try {
@@ -381,8 +410,16 @@ int RunGame(const RunOptions& options) {
             settings.bundleId = options.bundleId;
         else if (auto id = PackagedBundleId())
             settings.bundleId = *id;
-        if (!ReadBuiltinScene("Main")) return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
+        if (!ReadBuiltinScene("Main")) {
+            if (!source && fs::is_directory(target) && !fs::exists(target / "GameRes", ec))
+                return CannotStart("'" + options.target + "' is neither a game's source folder (lua/, config/, bundles/) nor a packed game " +
+                                   "(GameRes/, bin/Main.scene.json); velmora new writes a game to start from");
+            return CannotStart("the package has no built-in scene \"Main\" (bin/Main.scene.json)");
+        }
     } catch (const std::exception& e) {
+        if (settings.profile == Engine::PlatformProfile::Package && dynamic_cast<const Engine::ZipArchiveError*>(&e))
+            return CannotStart("'" + options.target + "' is not a readable application package (" + Engine::ErrorTypeName(e) + ": " +
+                               e.what() + "); give the .apk that velmora-pack build --package wrote, or its output folder");
         return CannotStart(std::string(Engine::ErrorTypeName(e)) + ": " + e.what());
     }
     if (!Engine::Platform::IsValidBundleId(settings.bundleId))
@@ -453,25 +490,29 @@ int RunGame(const RunOptions& options) {
 
     Engine::Debug::Log(std::string("velmora: starting ") +
                        (source ? "source folder " : settings.profile == Engine::PlatformProfile::Package ? "package " : "folder ") + target.string());
+    // Once a scene is there, it goes before the process ends: left to the exit handlers, its
+    // objects outlived the engine's own tables (a use after free at exit).
+    const auto cannotStartLoaded = [&updateScene](const std::string& why) {
+        updateScene.reset();
+        Engine::Runtime::Reset();
+        Engine::WorkerPool::WaitIdle();
+        return CannotStart(why);
+    };
     if (!updateScene) {
         Engine::SceneManager::LoadScene("Main");
         Engine::SceneManager::ProcessPendingLoad();  // before the first frame
-        if (const std::string why = MainSceneProblem(); !why.empty()) return CannotStart(why);
+        if (const std::string why = MainSceneProblem(); !why.empty()) return cannotStartLoaded(why);
     }
 
     std::unique_ptr<ScreenshotPlan> shots;
     try {
         shots = std::make_unique<ScreenshotPlan>(options.screenshots, options.screenshotFrames);
     } catch (const std::exception& e) {
-        return CannotStart(e.what());
-    }
-    if (!options.screenshotDir.empty()) {
-        fs::create_directories(options.screenshotDir, ec);
-        Engine::ScreenCapture::SetFolder(options.screenshotDir);
+        return cannotStartLoaded(e.what());
     }
     std::unique_ptr<Window> window;
     if (const std::string why = StartDrawing(options, "Velmora - " + target.filename().string(), window); !why.empty())
-        return CannotStart(why);
+        return cannotStartLoaded(why);
     struct StopDrawing {
         ~StopDrawing() { Engine::RenderSystem::Stop(); }
     } stopDrawing;

@@ -2,6 +2,7 @@
 // loop until the game quits or a frame limit is reached.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,7 +10,27 @@
 #include "app/game_runner.h"
 #include "app/new_game.h"
 #include "engine/lua/lua_registry.h"
+#include "engine/core/errors.h"
 #include "framework/app/script_classes.h"
+
+namespace {
+
+// CLI11's own number checks print the largest double as their range; these say it plainly.
+CLI::Validator AtLeast(double least, const char* what) {
+    return CLI::Validator(
+        [least, what](const std::string& text) {
+            double value = 0;
+            try {
+                value = std::stod(text);
+            } catch (const std::exception&) {
+                return "'" + text + "' is not a number";
+            }
+            return std::isfinite(value) && value >= least ? std::string() : "'" + text + "': " + what;
+        },
+        "NUMBER");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"velmora: runs a Velmora game"};
@@ -42,22 +63,20 @@ int main(int argc, char** argv) {
     auto* frameOption = run->add_option("--screenshot-frame", shotFrames, "the frame of the --screenshot before it (default: the last frame)")
                             ->expected(1)
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                            ->check(CLI::PositiveNumber);
+                            ->check(AtLeast(1, "the frames count from 1"));
     auto* shotDirOption =
         run->add_option("--screenshot-dir", options.screenshotDir, "where the game's own screenshots (CS.Engine.ScreenCapture) are written");
     run->add_flag("--update-screenshots", options.updateScreenshots,
                   "write update_prompt.png (the update prompt) and update_progress.png (mid-download) into --screenshot-dir")
         ->needs(shotDirOption);
-    run->add_option("--dpi", options.dpi, "the screen's dpi where the platform reports none (default 160)")->check(CLI::PositiveNumber);
+    run->add_option("--dpi", options.dpi, "the screen's dpi where the platform reports none (default 160)")
+        ->check(AtLeast(1, "the dpi is a positive number"));
     run->add_option("--frames", options.frames, "stop after this many frames (default: until the game quits)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(AtLeast(0, "give 0 or more frames (0: until the game quits)"));
     run->add_option("--fixed-step", options.fixedStep,
                     "advance every frame by exactly this many seconds; background work completes at fixed frames")
-        ->check(CLI::NonNegativeNumber)
-        // "nan" and "inf" parse as numbers and pass the sign check, but no frame can last them.
-        ->check(CLI::Validator([](const std::string& text) {
-            return std::isfinite(std::stod(text)) ? std::string() : std::string("the step must be a finite number of seconds");
-        }, "FINITE"));
+        // "nan" and "inf" parse as numbers, but no frame can last them.
+        ->check(AtLeast(0, "the step is a finite number of seconds, 0 or more (0: the real clock)"));
     run->add_flag("--fail-on-error", options.failOnError, "fail the run (exit 7) when an error is logged once the game runs");
     run->add_flag("--log-frames", options.logFrames, "start every log line with its frame number");
     run->add_option("--sdk", options.sdkSettings,
@@ -87,9 +106,24 @@ int main(int argc, char** argv) {
     if (*create) return Velmora::NewGame(newFolder);
     if (*annotations) {
         GameFramework::RegisterScriptClasses();
-        auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
-        std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
-        return 0;
+        try {
+            auto files = Engine::Lua::WriteAnnotations(annotationsFolder);
+            std::printf("velmora: wrote %zu annotation files to %s\n", files.size(), annotationsFolder.c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velmora lua-annotations: %s: %s (give a folder that can be written)\n", Engine::ErrorTypeName(e), e.what());
+            return Velmora::kExitCannotStart;
+        }
+    }
+    // Screenshots are PNG files: another name would hold PNG bytes under a misleading extension.
+    for (const auto& file : shotFiles) {
+        const auto dot = file.rfind('.');
+        std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".png") {
+            std::fprintf(stderr, "velmora run: --screenshot %s: screenshots are PNG files, give a name ending in .png\n", file.c_str());
+            return Velmora::kExitUsage;
+        }
     }
     // Each --screenshot-frame belongs to the --screenshot just before it.
     size_t nextFile = 0, nextFrame = 0;
@@ -100,7 +134,7 @@ int main(int argc, char** argv) {
         } else if (o == frameOption) {
             if (options.screenshots.empty() || options.screenshotFrames.back() != 0) {
                 std::fprintf(stderr, "velmora run: every --screenshot-frame follows its own --screenshot FILE\n");
-                return 2;
+                return Velmora::kExitUsage;
             }
             options.screenshotFrames.back() = shotFrames.at(nextFrame++);
         }

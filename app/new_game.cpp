@@ -195,6 +195,9 @@ constexpr const char* kLuarc = R"json({
 }
 )json";
 
+// The font the new game's text uses, from the system's packages.
+constexpr const char* kFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
 // An application identifier from the folder's name: letters and digits only.
 std::string BundleIdFor(const fs::path& folder) {
     std::string name;
@@ -227,9 +230,13 @@ int NewGame(const std::string& folderName) {
         {"config/Text.json", kText},
         {"bundles/ui_login/bundle.json", "{\"name\": \"ui/login\", \"dependencies\": [\"fonts\"]}\n"},
         {"bundles/ui_login/LoginPanel.prefab.json", kLoginPanel},
-        {"bundles/fonts/bundle.json", "{\"name\": \"fonts\", \"files\": [\"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc\"]}\n"},
+        {"bundles/fonts/bundle.json", std::string("{\"name\": \"fonts\", \"files\": [\"") + kFont + "\"]}\n"},
         {"pack.json", "{\"resVersion\": \"260101.0000\"}\n"},
     };
+    const bool existed = fs::exists(folder, ec);
+    // The outermost folder this run makes: on failure it goes with everything below it.
+    fs::path made = folder;
+    while (!existed && made.has_parent_path() && made.parent_path() != made && !fs::exists(made.parent_path(), ec)) made = made.parent_path();
     for (const auto& [path, text] : files) {
         const fs::path file = folder / path;
         fs::create_directories(file.parent_path(), ec);
@@ -237,7 +244,12 @@ int NewGame(const std::string& folderName) {
         out << text;
         out.close();
         if (!out) {
-            std::fprintf(stderr, "velmora new: cannot write %s\n", file.string().c_str());
+            // Half a game would only make the next try refuse the folder as not empty.
+            if (existed)
+                for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
+            else
+                fs::remove_all(made, ec);
+            std::fprintf(stderr, "velmora new: cannot write %s; nothing was kept\n", file.string().c_str());
             return kExitCannotStart;
         }
     }
@@ -248,6 +260,10 @@ int NewGame(const std::string& folderName) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora new: the editor annotations were not written: %s\n", e.what());
     }
+    if (!fs::exists(kFont, ec))
+        std::fprintf(stderr, "velmora new: the game's font %s is not installed, and the game does not pack until it is: "
+                             "install the Debian package fonts-wqy-microhei (scripts/setup.sh does), or name another font in bundles/fonts/bundle.json\n",
+                     kFont);
     std::printf("velmora new: wrote a game to %s\n  run it:          velmora run %s\n  develop with it: velmora run %s --watch --console --window\n",
                 folder.string().c_str(), folderName.c_str(), folderName.c_str());
     return kExitClean;

@@ -223,6 +223,20 @@ std::vector<std::filesystem::path> WriteAnnotations(const std::filesystem::path&
         if (!Detail::FindClass(info->fullName)) write(info->fullName + ".lua", RegistryOnlyText(*info));
     for (const auto& [name, text] : ExtraTexts())
         write(name, "---@meta\n-- Written by the framework with the binding registry; do not edit.\n\n" + text);
+    // Files an earlier version wrote for classes that are gone would go on showing them to the
+    // editor. Only our own files go: a file the game keeps there is not touched.
+    const std::set<std::filesystem::path> current(written.begin(), written.end());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec) || entry.path().extension() != ".lua" || current.contains(entry.path())) continue;
+        std::ifstream in(entry.path());
+        std::string meta, origin;
+        std::getline(in, meta);
+        std::getline(in, origin);
+        in.close();
+        if (meta == "---@meta" && (origin.starts_with("-- Generated from the Lua binding registry") ||
+                                   origin.starts_with("-- Written by the framework with the binding registry")))
+            std::filesystem::remove(entry.path(), ec);
+    }
     return written;
 }
 

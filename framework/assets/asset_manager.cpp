@@ -70,6 +70,15 @@ void AssetPrototypeEntityCommon::FinishFailed() {
     mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
 }
 
+// A misspelt name or bundle gives no asset and, without this line, no word of why.
+void AssetPrototypeEntityCommon::WarnIfMissing() const {
+    if (mAssetPrototype) return;
+    Engine::Debug::LogWarning(fmt::format(
+        "Load Asset {0} of AssetBundle \"{1}\" gave nothing: the bundle holds no {2} of that name, or it failed to load (see above); "
+        "velmora-pack list --assets shows what a bundle holds",
+        mAssetName, mAssetBundleName, m_typeName.empty() ? std::string("asset") : m_typeName));
+}
+
 void AssetPrototypeEntityCommon::FinishRequest() {
     auto asset = m_Request->GetAsset();
     if (asset && m_typeTag != 0 && asset->GetTypeTag() != m_typeTag)
@@ -77,6 +86,7 @@ void AssetPrototypeEntityCommon::FinishRequest() {
     mAssetPrototype = std::move(asset);
     m_Request.reset();
     mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
+    WarnIfMissing();
 }
 
 void AssetPrototypeEntityCommon::StartLoadAsync() {
@@ -122,6 +132,7 @@ void AssetPrototypeEntityCommon::LoadImmediately() {
     m_Request.reset();
     m_failed = false;
     mEntityLoadType = AssetPrototypeEntity_Type::TYPE_READY;
+    WarnIfMissing();
 }
 
 Engine::SceneObject* AssetPrototypeEntityCommon::CreateSceneObjectInstance(bool isInstanceActive) {

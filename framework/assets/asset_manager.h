@@ -79,6 +79,7 @@ public:
 private:
     void StartRequest();
     void FinishRequest();
+    void WarnIfMissing() const;
     void FinishFailed();
     std::string m_poolKey;
     std::string m_typeName;

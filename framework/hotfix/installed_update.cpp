@@ -52,6 +52,40 @@ void RequireRoomFor(const fs::path& root, const std::string& relative) {
 
 // ---- clearing -----------------------------------------------------------------------------------
 
+// What of the record is still the updater's own. A file that is no bundle and no longer holds
+// what was installed (or, dropped as missing, is there again) was written by the game since - a
+// save at a path an update once used: it is the game's data now, never removed or replaced.
+std::vector<std::string> OwnedNames(const InstallRecord& record) {
+    const auto update = UpdateFolder();
+    const auto present = [&](const std::string& name) {
+        return fs::path(name).extension() != AssetUpdaterConfig::BundleSuffix && Engine::Files::IsSafeRelativePath(name) &&
+               Engine::Files::HasPlainFoldersTo(update, name) && IsRegularFile(update / name);
+    };
+    const auto disown = [](const std::string& name) {
+        Debug::LogWarning("HotFix::An installed file was written by the game since; it is left alone as the game's data: " + name);
+    };
+    std::vector<std::string> names;
+    for (const auto& file : record.fileList) {
+        if (present(file.name)) {
+            std::error_code ec;
+            const auto size = fs::file_size(update / file.name, ec);
+            if (ec || size != static_cast<std::uintmax_t>(file.size) || Engine::Crypto::Md5HexOfFile(update / file.name) != file.md5) {
+                disown(file.name);
+                continue;
+            }
+        }
+        names.push_back(file.name);
+    }
+    for (const auto& name : record.refetch) {
+        if (present(name)) {
+            disown(name);
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Without a readable record the bundle files are taken as ours: they are what the bundle loader
 // would prefer to the package. Saves and other data are never bundle files.
 std::vector<std::string> BundleFilesIn(const fs::path& folder) {
@@ -118,7 +152,7 @@ void ClearAfterFailedSwitch(const std::string& error, const std::optional<Instal
     std::optional<std::vector<std::string>> names;
     if (journal) {
         names = Union(Union(InstalledNames(journal->record), journal->remove), journal->install);
-        if (auto old = ReadInstallRecord()) names = Union(*names, InstalledNames(*old));
+        if (auto old = ReadInstallRecord()) names = Union(*names, OwnedNames(*old));
     }
     Clear("an install could not be finished", names);
     std::error_code ec;
@@ -220,7 +254,7 @@ std::optional<InstallRecord> ReadInstallRecord() {
 
 void ClearInstalledUpdate(std::string_view reason) {
     auto record = ReadInstallRecord();
-    Clear(reason, record ? std::optional(InstalledNames(*record)) : std::nullopt);
+    Clear(reason, record ? std::optional(OwnedNames(*record)) : std::nullopt);
 }
 
 void ReconcileInstalledUpdate(const InstalledFileCheck& check) {
@@ -229,7 +263,7 @@ void ReconcileInstalledUpdate(const InstalledFileCheck& check) {
         const bool recordPresent = Exists(InstallRecordPath());
         auto record = ReadInstallRecord();
         if (const auto reason = StaleReason(record, recordPresent); !reason.empty()) {
-            Clear(reason, record ? std::optional(InstalledNames(*record)) : std::nullopt);
+            Clear(reason, record ? std::optional(OwnedNames(*record)) : std::nullopt);
             return;
         }
         if (record) CheckInstalledFiles(std::move(*record), check);
@@ -246,7 +280,7 @@ void InstallUpdate(const InstallPlan& plan) {
     const auto old = ReadInstallRecord();
     std::set<std::string> ours;
     if (old)
-        for (auto& name : InstalledNames(*old)) ours.insert(std::move(name));
+        for (auto& name : OwnedNames(*old)) ours.insert(std::move(name));
     try {
         Engine::Files::RemoveTreeNoFollow(staging);
         for (const auto& file : plan.downloaded) {
@@ -288,11 +322,12 @@ void InstallUpdate(const InstallPlan& plan) {
         }
         if (!old) continue;
         auto kept = std::find_if(old->fileList.begin(), old->fileList.end(), [&](const auto& f) { return f.name == file.name; });
-        if (kept != old->fileList.end()) journal.record.fileList.push_back(*kept);
+        // What the game wrote over is not claimed again (a failed switch clears what the record names).
+        if (kept != old->fileList.end() && ours.contains(file.name)) journal.record.fileList.push_back(*kept);
     }
     for (const auto& name : downloaded) journal.install.push_back(name);
     if (old)
-        for (const auto& name : InstalledNames(*old))
+        for (const auto& name : ours)
             if (!listed.contains(name) && !downloaded.contains(name)) journal.remove.push_back(name);
 
     WriteInstallJournalFile(InstallJournalPath(), journal);

@@ -67,6 +67,9 @@ void from_json(const Json& j, FileMD5Info& v) {
     RequireObject(j);
     Read(j, "name", v.name);
     Read(j, "size", v.size);
+    // A negative size passed every check but the download's, which then failed with a limit of
+    // "-1 bytes"; the list is refused as a whole like any other impossible member.
+    if (v.size < 0) throw Engine::FormatError("member 'size' is negative");
     Read(j, "md5", v.md5);
     Read(j, "version", v.version);
     RequireResVersion(v.version);

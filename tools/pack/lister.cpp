@@ -8,6 +8,7 @@
 #include "engine/platform/package_path.h"
 #include "framework/assets/android_asset_helper.h"
 #include "framework/assets/asset_bundle_shell_header.h"
+#include "tools/pack/packer.h"
 
 namespace VelmoraPack {
 namespace fs = std::filesystem;
@@ -37,7 +38,13 @@ size_t List(const ListOptions& options, std::ostream& out) {
     if (package) {
         const std::string absolute = fs::absolute(options.source).lexically_normal().string();
         AndroidAssetHelper::Initialize(absolute);
-        files = AndroidAssetHelper::GetFiles(options.folder, options.pattern, options.recursive ? 1 : 0);
+        try {
+            files = AndroidAssetHelper::GetFiles(options.folder, options.pattern, options.recursive ? 1 : 0);
+        } catch (const Engine::IOError& e) {
+            // The reader's own texts ("AAA" for a path above the root) say little on a command line.
+            throw PackError("--folder " + options.folder,
+                            std::string("is not a folder below the packaged assets root (") + Engine::ErrorTypeName(e) + ": " + e.what() + ")");
+        }
         base = Engine::MakePackagePath(absolute, "assets/");
     } else {
         const fs::path root = fs::path(options.source) / fs::path(options.folder).relative_path();
@@ -53,6 +60,7 @@ size_t List(const ListOptions& options, std::ostream& out) {
         std::sort(files.begin(), files.end());
         base = fs::path(options.source).string() + "/";
     }
+    size_t unreadable = 0;
     for (const auto& file : files) {
         out << file << '\n';
         if (options.assets && IsBundleFile(file)) {
@@ -62,9 +70,13 @@ size_t List(const ListOptions& options, std::ostream& out) {
                 ListBundle(base + relative, out);
             } catch (const std::exception& e) {
                 out << "    error: " << e.what() << '\n';
+                ++unreadable;
             }
         }
     }
+    // The whole listing is printed; a damaged bundle still fails the run, so scripts notice.
+    if (unreadable > 0)
+        throw PackError(options.source, std::to_string(unreadable) + " of the bundle files listed cannot be read (see the errors above)");
     return files.size();
 }
 

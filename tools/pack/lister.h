@@ -14,7 +14,8 @@ struct ListOptions {
     bool assets = false;
 };
 
-// Returns the number of files listed; throws Engine errors for unreadable sources.
+// Returns the number of files listed; throws Engine errors for unreadable sources, and PackError
+// (after the whole listing) when a bundle file cannot be read.
 size_t List(const ListOptions& options, std::ostream& out);
 
 }  // namespace VelmoraPack

@@ -32,13 +32,17 @@ int main(int argc, char** argv) {
     ls->add_flag("-r,--recursive", list.recursive, "include sub-folders");
     ls->add_flag("--assets", list.assets, "also list the assets inside each bundle file");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 64;  // the command line is wrong (--help is not a failure)
+    }
     Engine::Debug::SetConsoleOutput(false);
     try {
         if (*build) {
             VelmoraTools::Progress progress(stdout, quiet);
             pack.progress = [&progress](size_t i, size_t n, const std::string& name, size_t assets, size_t bytes) {
-                progress.Step(i, n, name, bytes, std::to_string(assets) + " assets");
+                progress.Step(i, n, name, bytes, std::to_string(assets) + (assets == 1 ? " asset" : " assets"));
             };
             const auto result = VelmoraPack::Pack(pack);
             progress.Done();
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
             VelmoraPack::List(list, std::cout);
         }
     } catch (const VelmoraPack::PackError& e) {
+        std::cout.flush();
         std::cerr << "error: " << e.what() << std::endl;
         return 1;
     } catch (const std::exception& e) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
@@ -263,9 +265,13 @@ std::vector<std::pair<std::string, std::string>> LuaScriptFiles(const std::strin
     return scripts;
 }
 
+constexpr const char* kSourceFolders[] = {"lua", "config", "bundles", "resources", "bin"};
+
 std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<std::string, std::string>& scenes) {
     const fs::path root(gameDir);
     if (!fs::is_directory(root)) throw PackError(gameDir, "is not a folder");
+    if (std::none_of(std::begin(kSourceFolders), std::end(kSourceFolders), [&](const char* part) { return fs::is_directory(root / part); }))
+        throw PackError(gameDir, "is not a game's source folder: it has none of lua/, config/, bundles/, resources/, bin/ (velmora new <folder> writes a game to start from)");
     std::vector<PackedBundle> bundles;
     std::map<std::string, std::set<std::string>> found;  // bundle -> referenced bundles
     std::map<std::string, std::vector<std::string>> declared;
@@ -313,6 +319,11 @@ std::vector<PackedBundle> ReadSourceTree(const std::string& gameDir, std::map<st
             if (fs::exists(folder / "bundle.json")) {
                 const Json j = ParseJson(folder / "bundle.json", ReadFile(folder / "bundle.json"));
                 if (!j.is_object()) throw PackError((folder / "bundle.json").string(), "must be a JSON object");
+                // A misspelt "dependencies" would leave a dependency out without a word.
+                for (const auto& item : j.items())
+                    if (item.key() != "name" && item.key() != "dependencies" && item.key() != "files")
+                        throw PackError((folder / "bundle.json").string(),
+                                        "unknown member \"" + item.key() + "\" (it takes \"name\", \"dependencies\" and \"files\")");
                 if (j.contains("name")) {
                     if (!j["name"].is_string()) throw PackError((folder / "bundle.json").string(), "\"name\" must be a string");
                     name = Engine::AsciiLower(j["name"].get<std::string>());
@@ -364,10 +375,28 @@ PackResult Pack(const PackOptions& options) {
     PackResult result;
     const fs::path root(options.gameDir), out(options.outDir);
     auto bundles = ReadSourceTree(options.gameDir, result.scenes);
+    {
+        // Output in the source would be read back as source by the next pack (and the game
+        // folder itself would then run as a packed game).
+        std::error_code ec;
+        const fs::path source = fs::weakly_canonical(root, ec), target = fs::weakly_canonical(out, ec);
+        if (target == source)
+            throw PackError(options.outDir, "is the game's source folder: give an output folder outside it (-o out)");
+        for (const char* part : kSourceFolders) {
+            const auto rel = target.lexically_relative(source / part);
+            if (!rel.empty() && *rel.begin() != "..")
+                throw PackError(options.outDir, std::string("is inside the game's ") + part + "/ folder: the next pack would read it as source; give a folder outside it");
+        }
+    }
 
     result.resVersion = options.resVersion;
     if (result.resVersion.empty() && fs::exists(root / "pack.json")) {
         const Json j = ParseJson(root / "pack.json", ReadFile(root / "pack.json"));
+        if (!j.is_object()) throw PackError((root / "pack.json").string(), "must be a JSON object: {\"resVersion\": \"yyMMdd.HHmm\"}");
+        // A misspelt member would ship the default version without a word.
+        for (const auto& item : j.items())
+            if (item.key() != "resVersion")
+                throw PackError((root / "pack.json").string(), "unknown member \"" + item.key() + "\" (it takes \"resVersion\")");
         if (j.contains("resVersion")) {
             if (!j["resVersion"].is_string()) throw PackError((root / "pack.json").string(), "\"resVersion\" must be a string");
             result.resVersion = j["resVersion"].get<std::string>();
@@ -426,29 +455,23 @@ PackResult Pack(const PackOptions& options) {
         if (options.progress) options.progress(total, total, "GameRes", 1, shells.back().second.size());
     }
 
-    fs::remove_all(out / "GameRes");
-    for (const auto& [name, bytes] : shells) {
-        WriteOut(out / "GameRes" / (name + ".abws"), bytes);
-        result.bundles.push_back(name);
-    }
     const std::string record = "{\n\t\"version\": \"" + result.resVersion + "\"\n}";
-    WriteOut(out / "ResVersion.json", ToBytes(record));
-    // The engine's own data (built-in scenes): the folder profile reads it from the output folder.
-    fs::remove_all(out / "bin");
-    for (const auto& rel : FilesBelow(root / "bin")) WriteOut(out / "bin" / rel, ReadFile(root / "bin" / rel));
+    // Everything is read and checked before the output folder is touched: bad input leaves it as
+    // it was.
+    std::vector<std::pair<fs::path, std::vector<uint8_t>>> binFiles;
+    for (const auto& rel : FilesBelow(root / "bin")) binFiles.emplace_back(rel, ReadFile(root / "bin" / rel));
     std::vector<uint8_t> resources;
     if (fs::is_directory(root / "resources")) {
         if (fs::exists(root / "bin" / "resources.abws")) throw PackError((root / "bin" / "resources.abws").string(), "is the name of the packed resources/");
         resources = ResourcesBundle(root / "resources");
-        WriteOut(out / "bin" / "resources.abws", resources);
     }
 
+    std::vector<uint8_t> container;
     if (!options.containerName.empty()) {
         if (options.pageLength == 0) throw PackError("container", "page length must be positive");
         ObbHeader header;
         header.PageLength = options.pageLength;
         header.ContextCount = static_cast<uint32_t>(shells.size());
-        std::vector<uint8_t> container;
         const auto h = header.Encode();
         container.insert(container.end(), h.begin(), h.end());
         const uint64_t indexEnd = ObbHeader::kSize + shells.size() * ObbContextIndexItem::kSize;
@@ -469,19 +492,70 @@ PackResult Pack(const PackOptions& options) {
             container.resize(at, 0);
             container.insert(container.end(), bytes->begin(), bytes->end());
         }
-        WriteOut(out / options.containerName, container);
     }
 
-    if (!options.packageName.empty()) {
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
-        for (const auto& [name, bytes] : shells) entries.emplace_back("assets/GameRes/" + name + ".abws", bytes);
-        entries.emplace_back("assets/ResVersion.json", ToBytes(record));
-        for (const auto& rel : FilesBelow(root / "bin")) entries.emplace_back("assets/bin/" + rel.generic_string(), ReadFile(root / "bin" / rel));
-        if (!resources.empty()) entries.emplace_back("assets/bin/resources.abws", resources);
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        ZipWriter zip((out / options.packageName).string());
-        for (const auto& [name, bytes] : entries) zip.Add(name, bytes);
-        zip.Finish();
+    // Written beside their places first and moved in once all of it is on disk: a failed write
+    // leaves the last build whole.
+    std::error_code ec;
+    if (fs::exists(out, ec) && !fs::is_directory(out, ec))
+        throw Engine::IOError("the output folder " + out.string() + " is a file: give a folder with -o");
+    fs::create_directories(out, ec);
+    if (ec) throw Engine::IOError("cannot create the output folder " + out.string() + ": " + ec.message());
+    // What a killed run left beside the output goes first.
+    const auto dropLeftovers = [&](const fs::path& folder, const std::string& prefix) {
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().filename().string().starts_with(prefix)) fs::remove_all(entry.path(), ec);
+    };
+    dropLeftovers(out, ".velmora-pack-");
+    for (const auto& name : {options.containerName, options.packageName})
+        if (!name.empty()) dropLeftovers((out / name).parent_path(), (out / name).filename().string() + ".part-");
+    const fs::path staging = out / (".velmora-pack-" + std::to_string(::getpid()));
+    const auto partOf = [](const fs::path& path) { return fs::path(path.string() + ".part-" + std::to_string(::getpid())); };
+    std::vector<fs::path> parts;  // written in place of their targets, removed on failure
+    try {
+        for (const auto& [name, bytes] : shells) {
+            WriteOut(staging / "GameRes" / (name + ".abws"), bytes);
+            result.bundles.push_back(name);
+        }
+        WriteOut(staging / "ResVersion.json", ToBytes(record));
+        // The engine's own data (built-in scenes): the folder profile reads it from the output folder.
+        for (const auto& [rel, bytes] : binFiles) WriteOut(staging / "bin" / rel, bytes);
+        if (!resources.empty()) WriteOut(staging / "bin" / "resources.abws", resources);
+        if (!options.containerName.empty()) {
+            parts.push_back(partOf(out / options.containerName));
+            WriteOut(parts.back(), container);
+        }
+        if (!options.packageName.empty()) {
+            std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+            for (const auto& [name, bytes] : shells) entries.emplace_back("assets/GameRes/" + name + ".abws", bytes);
+            entries.emplace_back("assets/ResVersion.json", ToBytes(record));
+            for (const auto& [rel, bytes] : binFiles) entries.emplace_back("assets/bin/" + rel.generic_string(), bytes);
+            if (!resources.empty()) entries.emplace_back("assets/bin/resources.abws", resources);
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            parts.push_back(partOf(out / options.packageName));
+            fs::create_directories(parts.back().parent_path());
+            ZipWriter zip(parts.back().string());
+            for (const auto& [name, bytes] : entries) zip.Add(name, bytes);
+            zip.Finish();
+        }
+        for (const char* item : {"GameRes", "bin"}) {
+            fs::remove_all(out / item);
+            if (fs::exists(staging / item)) fs::rename(staging / item, out / item);
+        }
+        fs::rename(staging / "ResVersion.json", out / "ResVersion.json");
+        std::size_t next = 0;
+        if (!options.containerName.empty()) fs::rename(parts[next++], out / options.containerName);
+        if (!options.packageName.empty()) fs::rename(parts[next++], out / options.packageName);
+        parts.clear();
+        fs::remove_all(staging);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(staging, ec);
+        for (const auto& part : parts) fs::remove(part, ec);
+        throw Engine::IOError("cannot write the output folder " + out.string() + ": " + e.code().message() + " (" + e.path1().string() + ")");
+    } catch (...) {
+        fs::remove_all(staging, ec);
+        for (const auto& part : parts) fs::remove(part, ec);
+        throw;
     }
     return result;
 }

@@ -5,9 +5,14 @@
 #include <iostream>
 
 #include "engine/core/errors.h"
+#include "engine/crypto/signature.h"
 #include "engine/files/file_io.h"
 #include "tools/patch/patch_builder.h"
 #include "tools/progress/progress.h"
+
+namespace {
+constexpr int kExitUsage = 64;  // the command line is wrong, as for velmora and velmora-pack
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Publishes a resource build as a new resource version of a patch server tree."};
@@ -27,16 +32,29 @@ int main(int argc, char** argv) {
     cli.add_option("--platform", options.platform, "Platform code: 11 Android, 8 iPhone")->capture_default_str();
     cli.add_option("--app-url", options.appUrl, "Where this application version's package is obtained");
     cli.add_option("--sign-key", keyFile, "Ed25519 private key (PEM) to sign the version records with");
-    cli.add_flag("--quiet", quiet, "No progress lines");
-    CLI11_PARSE(cli, argc, argv);
+    cli.add_flag("-q,--quiet", quiet, "No progress lines");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : kExitUsage;  // --help is not a failure
+    }
     if (!*tree && !*root) {
         std::fprintf(stderr, "velmora-patch: give --server-root (the folder served as the patch root) or --tree\n");
-        return 2;
+        return kExitUsage;
     }
     if (*root) options.tree = std::filesystem::path(serverRoot) / Velmora::Patch::ClientTreePath();
 
     try {
-        if (!keyFile.empty()) options.privateKeyPem = Engine::Files::ReadAllText(keyFile);
+        if (!keyFile.empty()) {
+            options.privateKeyPem = Engine::Files::ReadAllText(keyFile);
+            try {
+                Engine::Crypto::SignEd25519(options.privateKeyPem, {});
+            } catch (const Engine::ArgumentError& e) {
+                std::fprintf(stderr, "velmora-patch: --sign-key %s: %s in PEM (make one with: openssl genpkey -algorithm ed25519 -out patch.key)\n",
+                             keyFile.c_str(), e.what());
+                return 1;
+            }
+        }
         VelmoraTools::Progress progress(stdout, quiet);
         auto summary = Velmora::Patch::BuildPatch(options, [&progress](int i, int n, const std::string& name, long long bytes, bool changed) {
             progress.Step(static_cast<std::size_t>(i), static_cast<std::size_t>(n), name, static_cast<std::uint64_t>(bytes),

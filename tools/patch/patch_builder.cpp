@@ -1,5 +1,6 @@
 #include "tools/patch/patch_builder.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/core/errors.h"
@@ -59,8 +60,15 @@ std::string RecordedVersion(const fs::path& record) {
 fs::path ClientTreePath() { return fs::path(std::string(AssetUpdaterConfig::PatchPath).substr(1)); }
 
 BuildLayout FindBuild(const fs::path& resources) {
+    const std::string give = "give the packer's output folder (velmora-pack build -o) or its GameRes/ folder";
+    if (fs::is_regular_file(resources)) throw Engine::ArgumentError(resources.string() + " is a file: " + give);
     if (!fs::is_directory(resources))
         throw Engine::DirectoryNotFoundError("Source directory not found: " + fs::absolute(resources).string());
+    // A folder inside the bundles would publish its files under names the client does not use.
+    const fs::path full = fs::absolute(resources).lexically_normal();
+    for (fs::path up = full.parent_path(); up.has_relative_path(); up = up.parent_path())
+        if (up.filename() == std::string(AssetUpdaterConfig::ManifestFileName))
+            throw Engine::ArgumentError(resources.string() + " lies inside the bundle folder " + up.string() + ": " + give);
     if (fs::is_directory(resources / std::string(AssetUpdaterConfig::ManifestFileName)))
         return {resources / std::string(AssetUpdaterConfig::ManifestFileName),
                 RecordedVersion(resources / std::string(AssetUpdaterConfig::ResVersionFileName))};
@@ -91,11 +99,16 @@ PatchSummary BuildPatch(const PatchOptions& options, const std::function<void(in
     if (AssetUtilities::GetPlatformFolder(options.platform).empty())
         throw Engine::ArgumentError("platform code " + std::to_string(options.platform) + " has no platform folder (11 or 8)");
 
+    // A key that cannot sign stops the run before anything is written.
+    if (!options.privateKeyPem.empty()) Engine::Crypto::SignEd25519(options.privateKeyPem, {});
+
     const fs::path listPath = options.tree / std::string(AssetUpdaterConfig::VersionListFileName);
     AssetVersions versions;
     if (fs::exists(listPath)) versions = ParseAssetVersions(Engine::Files::ReadAllText(listPath));
     auto& app = FindOrAddApp(versions, options.platform, options.appVersion, options.appUrl);
 
+    if (std::find(app.resVersions.begin(), app.resVersions.end(), resVersion) != app.resVersions.end())
+        throw Engine::ArgumentError("resource version " + resVersion + " is already published");
     std::map<std::string, FileMD5Info> previous;
     if (!app.resVersions.empty()) {
         const auto& last = app.resVersions.back();
@@ -116,6 +129,9 @@ PatchSummary BuildPatch(const PatchOptions& options, const std::function<void(in
 
     const fs::path versionFolder =
         options.tree / AssetUtilities::GetVersionFilePath(options.platform, options.appVersion, resVersion);
+    // The list does not name this version (checked above): what its folder holds was left by a run
+    // that failed before announcing it.
+    fs::remove_all(versionFolder);
     VersionFiles files;
     // What the file is for, inside its signed bytes.
     files.platform = options.platform;

@@ -398,6 +398,15 @@ TEST(LuaAnnotations, OneFilePerClassThatALuaParserAccepts) {
         EXPECT_EQ(std::system(cmd.c_str()), 0) << f;
     }
     EXPECT_THROW(Lua::AnnotationsFor("No.Such.Class"), KeyNotFoundError);
+
+    // Written again (after an update of the framework): a class that is gone loses its file, a
+    // file of the game's own stays.
+    std::ofstream(folder / "api" / "Old.Gone.lua") << "---@meta\n-- Generated from the Lua binding registry; do not edit.\n";
+    std::ofstream(folder / "api" / "Mine.lua") << "---@meta\n-- my own notes\n";
+    Lua::WriteAnnotations(folder / "api");
+    EXPECT_FALSE(std::filesystem::exists(folder / "api" / "Old.Gone.lua"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "api" / "Mine.lua"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "api" / "TestGame.Counter.lua"));
     std::filesystem::remove_all(folder);
 }
 

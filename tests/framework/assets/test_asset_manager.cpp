@@ -50,6 +50,21 @@ TEST_F(AssetsTest, AsynchronousLoadsFinishInLaterFramesOrAtOnceWhenForced) {
     EXPECT_TRUE(pending->IsDone());
 }
 
+// A misspelt asset name gave nothing and said nothing: both load paths now say which and where.
+TEST_F(AssetsTest, AnAssetTheBundleDoesNotHoldIsNamedInAWarning) {
+    Boot();
+    auto now = Assets().GetObjectVisitor<Sprite>("coni", "ui/common");
+    auto later = Assets().LoadAssetAsync<Engine::Material>("Glwo", "ui/common");
+    Frames(3);
+    ASSERT_TRUE(later->IsDone());
+    EXPECT_EQ(now->Asset(), nullptr);
+    EXPECT_EQ(later->Asset(), nullptr);
+    for (const auto& [name, type] : {std::pair{"coni", "Sprite"}, std::pair{"Glwo", "Material"}})
+        EXPECT_TRUE(Logged(std::string("Load Asset ") + name + " of AssetBundle \"ui/common\" gave nothing: the bundle holds no " + type +
+                           " of that name, or it failed to load (see above); velmora-pack list --assets shows what a bundle holds"))
+            << name;
+}
+
 TEST_F(AssetsTest, UnreferencedPrototypesGoTwoSecondsLater) {
     Boot();
     auto visitor = Assets().GetObjectVisitor<Texture2D>("coin", "ui/common");

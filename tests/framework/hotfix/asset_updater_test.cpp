@@ -309,6 +309,54 @@ TEST_F(UpdaterTest, CheckFailuresEndWithError) {
     EXPECT_EQ(std::get<std::string>(events[1].payload), "The res version file was not found, app version: 1.0.0, res version: 220501.0900");
 }
 
+// Hostile file lists: each is refused whole with a logged reason, before any download starts, and
+// nothing is installed or recorded.
+TEST_F(UpdaterTest, HostileFileListsAreRefusedBeforeAnyDownload) {
+    const std::string fileList = "/zorvakin/patch/test-2/Android/1.0.0/220501.0900/VersionFile.json";
+    const std::string entry = R"({"name": "a.abws", "md5": "0cc175b9c0f1b6a831c399e269772661", "version": "220501.0900", "size": )";
+    struct Case {
+        std::string label, body, fault, logged;  // body: the file list's text (empty: as published); logged: start of the error line
+    } cases[] = {
+        {"truncated", R"({"fileList": [{"name": "a.abws", "si)", "", "The res version file parse error: "},
+        {"not JSON", "<html>502 Bad Gateway</html>", "", "The res version file parse error: "},
+        {"wrong type", R"({"fileList": {"name": "a.abws"}})", "", "The res version file parse error: "},
+        {"size as text", R"({"fileList": [)" + entry + R"("1"}]})", "", "The res version file parse error: "},
+        {"negative size", R"({"fileList": [)" + entry + R"(-1}]})", "", "The res version file parse error: "},
+        {"enormous size", R"({"fileList": [)" + entry + R"(4294967296}]})", "", "The res version file parse error: "},
+        {"larger than its limit", R"({"fileList": [], "pad": ")" + std::string(70000, ' ') + "\"}", "",
+         "Web request error: The body is larger than its limit of 65536 bytes"},
+        {"redirect loop", "", R"({"kind": "redirect", "to": ")" + fileList + "\"}", "Web request error: Too many redirects"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        events.clear();
+        logs.clear();
+        fs::remove_all(Data());
+        fs::create_directories(Data());
+        Publish("1.0.0", {kInstalled, "220501.0900"}, MixedFiles());
+        if (!c.body.empty()) VelmoraTest::WriteFile((Base() / "Android/1.0.0/220501.0900/VersionFile.json").string(), c.body);
+        server->SetFaults(c.fault.empty() ? "{}" : "{\"" + fileList + "\": " + c.fault + "}");
+        auto* updater = MakeUpdater();
+        updater->CheckVersionFile();
+        ASSERT_TRUE(RunUntilEvent({E::Error, E::NoUpdate, E::NewResVersion}));
+        Engine::Runtime::RunFrames(2);
+        EXPECT_EQ(Kinds().front(), E::Error);
+        EXPECT_FALSE(HasEvent(E::NewResVersion, 0));
+        bool logged = false;
+        for (const auto& [type, message] : logs) logged |= type == LogType::Error && message.starts_with(c.logged);
+        EXPECT_TRUE(logged) << ErrorsText();
+        // Asked to go on anyway, it refuses: there is no checked list to install from.
+        updater->UpdateResFiles();
+        Engine::Runtime::RunFrames(2);
+        EXPECT_EQ(std::get<std::string>(events.back().payload), "HotFix::Update not installed: no resource update was offered");
+        EXPECT_FALSE(fs::exists(Temp()));
+        EXPECT_FALSE(fs::exists(Data() / "ResVersion.json"));
+        EXPECT_FALSE(fs::exists(Data() / "velmora"));
+        EXPECT_EQ(AssetUpdaterConfig::GetResVersion(), kInstalled);
+    }
+    server->ClearFaults();
+}
+
 TEST_F(UpdaterTest, RefusedConnection) {
     Publish("1.0.0", {kInstalled});
     server->Stop();

@@ -28,6 +28,7 @@ TEST(VersionRecords, RejectsMalformedRecords) {
         EXPECT_THROW(ParseAssetVersions(text), Engine::FormatError) << text;
     for (const char* text : {R"({"fileList": [{"size": 4294967296}]})", R"({"fileList": [{"size": 1.5}]})",
                              R"({"fileList": [{"name": 7}]})", R"({"fileList": [3]})",
+                             R"({"fileList": [{"name": "a", "size": -1, "version": "220101.0000"}]})",
                              R"({"fileList": [{"name": "a", "version": "1.99999999999"}]})", R"({"fileList": [{"name": "a"}]})",
                              R"({"resVersion": "x", "fileList": []})", R"({"platform": "11", "fileList": []})"})
         EXPECT_THROW(ParseVersionFiles(text), Engine::FormatError) << text;

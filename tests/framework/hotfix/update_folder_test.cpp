@@ -229,6 +229,42 @@ TEST_F(UpdateFolderTest, AnUpdateNeverReplacesTheGamesOwnFiles) {
     EXPECT_EQ(VelmoraTest::ReadFile(Update() / "notes.txt"), "notes v4");
 }
 
+// An update that once put a file at a save's path, before the game had saved there, used to keep
+// it as its own: the game's later save was replaced by the next update and deleted by a store
+// upgrade's clear. A file the game wrote over is the game's from then on.
+TEST_F(UpdateFolderTest, AFileTheGameWroteOverIsTheGamesFromThenOn) {
+    auto files = Bundles("v2");
+    files.push_back({"default/GameSave.txt", R"({"_hashmap":{"gold":9999}})", kNew});
+    Publish("1.0.0", {kInstalled, kNew}, files);
+    ASSERT_EQ(Check(true).back(), E::DownloadComplete) << ErrorsText();
+    const std::string save = R"({"_hashmap":{"gold":7}})";
+    VelmoraTest::WriteFile(SavePath().string(), save);
+
+    for (auto& f : files) f.version = "220601.0000";
+    files.back().content = R"({"_hashmap":{"gold":1}})";
+    Publish("1.0.0", {kInstalled, kNew, "220601.0000"}, files);
+    EXPECT_EQ(Check(true).back(), E::Error);
+    EXPECT_NE(ErrorsText().find("the update would replace a file it did not install (the game's data?): default/GameSave.txt"),
+              std::string::npos) << ErrorsText();
+    EXPECT_TRUE(Logged(Engine::LogType::Warning,
+                       "HotFix::An installed file was written by the game since; it is left alone as the game's data: default/GameSave.txt"));
+    EXPECT_EQ(VelmoraTest::ReadFile(SavePath()), save);
+
+    // A version that lists it unchanged installs, and its record no longer claims the file.
+    files.back() = {"default/GameSave.txt", R"({"_hashmap":{"gold":9999}})", kNew};
+    Publish("1.0.0", {kInstalled, kNew, "220601.0000"}, files);
+    ASSERT_EQ(Check(true).back(), E::DownloadComplete) << ErrorsText();
+    const auto record = ReadInstallRecord();
+    ASSERT_TRUE(record);
+    for (const auto& f : record->fileList) EXPECT_NE(f.name, "default/GameSave.txt");
+    EXPECT_EQ(VelmoraTest::ReadFile(SavePath()), save);
+
+    SetPackagedVersion("220701.0000");
+    ReconcileInstalledUpdate(IsIntactBundle);
+    EXPECT_FALSE(fs::exists(Update() / "config.abws"));
+    EXPECT_EQ(VelmoraTest::ReadFile(SavePath()), save);
+}
+
 // A symlinked update folder used to make the updater empty the folder it points to.
 TEST_F(UpdateFolderTest, LinksAreNeverFollowedWhenClearingOrInstalling) {
     const auto elsewhere = dir.Path() / "elsewhere";

@@ -25,6 +25,11 @@ namespace {
 const std::string kFixture = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/minigame";
 const std::string kPack = std::string(VELMORA_BIN_DIR) + "/velmora-pack";
 
+std::string Text(const std::string& path) {
+    const auto bytes = VelmoraTest::ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
 std::string Capture(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -41,7 +46,7 @@ TEST(PackerTest, BuildsBundlesManifestContainerAndPackageDeterministically) {
     int status = -1;
     const std::string progress = Capture(build + Quoted(dir / "a"), &status);
     ASSERT_EQ(status, 0) << progress;
-    EXPECT_NE(progress.find("[7/7] GameRes (1 assets)"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("[7/7] GameRes (1 asset)"), std::string::npos) << progress;
     ASSERT_EQ(Capture(build + Quoted(dir / "b") + " -q", &status), "");
     // On a terminal the plain lines become one bar redrawn in place, with counts and bytes.
     ASSERT_EQ(VelmoraTest::RunPython(dir, R"(
@@ -60,7 +65,7 @@ while True:
     out += data
 _, status = os.waitpid(pid, 0)
 assert os.WEXITSTATUS(status) == 0, out
-assert b'\r\x1b[2K[########################] 7/7  ' in out and b'GameRes (1 assets)' in out, out
+assert b'\r\x1b[2K[########################] 7/7  ' in out and b'GameRes (1 asset)' in out, out
 assert b'[7/7] GameRes' not in out, out
 )", std::string(VELMORA_BIN_DIR) + "/velmora-pack " + Quoted(kFixture) + " " + Quoted(dir / "c")), 0);
     for (const char* file : {"GameRes/ui/common.abws", "GameRes/GameRes.abws", "ResVersion.json", "main.obb", "app.apk"})
@@ -156,17 +161,65 @@ TEST(PackerTest, ReportsBadInputByFileAndReason) {
         {"hostile bundle name", {{"bundles/x/bundle.json", R"({"name": "../../etc"})"}}, "not a usable bundle name"},
         {"template without name", {{"bundles/x/T.prefab.json", R"({"components": []})"}}, "needs a string \"name\""},
         {"asset name taken", {{"bundles/x/a.txt", "1"}, {"bundles/x/sub/a.json", "{}"}}, "already taken"},
-        {"res version", {{"pack.json", R"({"resVersion": "soon"})"}}, "yyMMdd.HHmm"},
+        {"res version", {{"lua/Game.lua", ""}, {"pack.json", R"({"resVersion": "soon"})"}}, "yyMMdd.HHmm"},
+        {"misspelt bundle.json", {{"bundles/x/bundle.json", R"({"dependancies": ["y"]})"}, {"bundles/x/a.txt", "a"}}, "unknown member \"dependancies\""},
+        {"misspelt pack.json", {{"lua/Game.lua", ""}, {"pack.json", R"({"resversion": "260101.0000"})"}}, "unknown member \"resversion\""},
+        {"not a game", {{"docs/notes.txt", "a"}}, "is not a game's source folder: it has none of lua/, config/, bundles/, resources/, bin/"},
+        // Found after the bundles are built: the last build in the output folder stays whole.
+        {"resource path twice", {{"lua/Game.lua", ""}, {"resources/a.txt", "1"}, {"resources/a.json", "{}"}}, "is already taken"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         for (const auto& [path, content] : c.files) VelmoraTest::WriteFile(dir / ("game/" + path), content);
+        VelmoraTest::WriteFile(dir / "out/GameRes/GameRes.abws", "last build");
+        VelmoraTest::WriteFile(dir / "out/app.apk", "last package");
         int status = 0;
-        const std::string out = Capture(kPack + " build " + Quoted(dir / "game") + " -q -o " + Quoted(dir / "out"), &status);
+        const std::string out =
+            Capture(kPack + " build " + Quoted(dir / "game") + " -q -o " + Quoted(dir / "out") + " --package app.apk", &status);
         EXPECT_EQ(status, 1) << c.what << ": " << out;
         EXPECT_NE(out.find(c.reason), std::string::npos) << c.what << ": " << out;
         EXPECT_EQ(out.rfind("error: ", 0), 0u) << out;
+        EXPECT_EQ(Text(dir / "out/GameRes/GameRes.abws"), "last build") << c.what;
+        EXPECT_EQ(Text(dir / "out/app.apk"), "last package") << c.what;
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(dir / "out")) ++entries;
+        EXPECT_EQ(entries, 3u) << c.what;  // GameRes/, its file and the package: nothing half-written beside them
     }
+}
+
+// Output that cannot be written (status 2) and command lines that are wrong (64) say what to fix.
+TEST(PackerTest, OutputAndCommandLineFailuresNameTheFix) {
+    TempDir dir;
+    VelmoraTest::WriteFile(dir / "game/lua/Game.lua", "Game = {}");
+    VelmoraTest::WriteFile(dir / "afile", "x");
+    Capture(kPack + " build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "out") + " --package app.apk");
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "afile"), 2, "the output folder " + dir / "afile" + " is a file"},
+        {"build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "afile/out"), 2, "cannot create the output folder"},
+        {"list " + Quoted(dir / "out/app.apk") + " --folder ../..", 1, "--folder ../..: is not a folder below the packaged assets root"},
+        {"build " + Quoted(dir / "absent") + " -o " + Quoted(dir / "out"), 64, "Directory does not exist"},
+        {"", 64, "A subcommand is required"},
+        {"build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "game"), 1, "is the game's source folder"},
+        {"build -q " + Quoted(dir / "game") + " -o " + Quoted(dir / "game/lua/out"), 1, "is inside the game's lua/ folder"},
+        // Every file is listed, and a bundle that cannot be read fails the run after the listing.
+        {"list " + Quoted(dir / "damaged") + " -r --assets", 1, "\nGameRes/lua_velmora.abws\n    error: "},
+        {"list " + Quoted(dir / "damaged") + " -r --assets", 1, "1 of the bundle files listed cannot be read"},
+    };
+    std::filesystem::copy(dir / "out", dir / "damaged", std::filesystem::copy_options::recursive);
+    VelmoraTest::WriteFile(dir / "damaged/GameRes/lua_velmora.abws", std::string(300, 'x'));
+    for (const auto& c : cases) {
+        int status = 0;
+        const std::string out = Capture(kPack + " " + c.args, &status);
+        EXPECT_EQ(status, c.status) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+    }
+    EXPECT_EQ(Text(dir / "afile"), "x");
+    EXPECT_FALSE(std::filesystem::exists(dir / "game/GameRes"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "game/lua/out"));
 }
 
 }  // namespace

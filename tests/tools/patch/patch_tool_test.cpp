@@ -3,6 +3,8 @@
 #include <functional>
 #include <set>
 
+#include <sys/wait.h>
+
 #include "framework/hotfix/version_records.h"
 #include "tests/support/http_test_server.h"
 
@@ -75,14 +77,45 @@ TEST_F(PatchToolTest, IsDeterministic) {
         EXPECT_EQ(ReadFile(tree / f), ReadFile(other / f)) << f;
 }
 
+// Every refusal comes before the first file is written: the tree stays byte for byte as it was.
 TEST_F(PatchToolTest, RefusesBadInputAndLeavesTheTreeAsItWas) {
     ASSERT_EQ(Patch(Args(tree, v1, "220413.1141")), 0);
-    const auto list = ReadFile(tree / "VersionList.json");
-    EXPECT_NE(Patch(Args(tree, v2, "220413.1141")), 0);  // not newer
-    EXPECT_NE(Patch(Args(tree, v2, "2205")), 0);
-    EXPECT_NE(Patch(Args(tree, dir.Path() / "absent", "220601.0000")), 0);
-    EXPECT_NE(Patch(Args(tree, v2, "220601.0000") + " --platform 3"), 0);
-    EXPECT_EQ(ReadFile(tree / "VersionList.json"), list);
+    const auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(tree)) files[e.path().string()] = e.is_regular_file() ? ReadFile(e.path()) : "";
+        return files;
+    };
+    const auto before = snapshot();
+    WriteFile(dir.Path() / "bad.key", "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n");
+    auto [priv, pub] = VelmoraTest::MakeEd25519KeyPair(dir.Path());
+    WriteFile(dir.Path() / "out/GameRes/ui/a.abws", "a");
+    struct Case {
+        std::string what, args;
+    } cases[] = {
+        {"not newer", Args(tree, v2, "220413.1141")},
+        {"bad version", Args(tree, v2, "2205")},
+        {"no build", Args(tree, dir.Path() / "absent", "220601.0000")},
+        {"a file as the build", Args(tree, v2 / "config.abws", "220601.0000")},
+        {"a folder inside the bundles", Args(tree, dir.Path() / "out/GameRes/ui", "220601.0000")},
+        {"no platform folder", Args(tree, v2, "220601.0000") + " --platform 3"},
+        {"a key that is no key", Args(tree, v2, "220601.0000") + " --sign-key '" + (dir.Path() / "bad.key").string() + "'"},
+        {"the public key", Args(tree, v2, "220601.0000") + " --sign-key '" + pub + "'"},
+        {"no key file", Args(tree, v2, "220601.0000") + " --sign-key '" + (dir.Path() / "absent.key").string() + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WEXITSTATUS(Patch(c.args)), 1);
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_EQ(WEXITSTATUS(Patch("--resources '" + v2.string() + "'")), 64);  // neither --tree nor --server-root
+    EXPECT_EQ(WEXITSTATUS(Patch("--tree '" + tree.string() + "'")), 64);      // no --resources
+    EXPECT_EQ(snapshot(), before);
+
+    // What a failed run may still have left in an unannounced version's folder is not published.
+    WriteFile(tree / "Android/1.0.0/220601.0000/stale.abws", "left by a failed run");
+    ASSERT_EQ(Patch(Args(tree, v2, "220601.0000")), 0);
+    EXPECT_FALSE(fs::exists(tree / "Android/1.0.0/220601.0000/stale.abws"));
+    EXPECT_EQ(ReadFile(tree / "Android/1.0.0/220601.0000/lua/main.abws"), "lua v2");
 }
 
 TEST_F(PatchToolTest, SignaturesVerifyWithTheOpensslTool) {

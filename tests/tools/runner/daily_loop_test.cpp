@@ -266,6 +266,16 @@ TEST_F(DailyLoop, TheNewGameRunsAndReloadsItsConfiguration) {
     EXPECT_TRUE(fs::exists(game / "lua/Game.lua"));
     EXPECT_EQ(Velmora("new " + game.string()).status, 64);  // never over an existing game
 
+    // A folder so deep that its first files fit in a path and its later ones do not: the write
+    // fails half-way, and nothing of it is left for the next try to stumble on.
+    fs::path deep = dir / "deep";
+    while (deep.string().size() + 256 < 4060) deep /= std::string(250, 'd');
+    deep /= std::string(4060 - deep.string().size() - 1, 'e');
+    RunResult half = Velmora("new " + deep.string());
+    EXPECT_EQ(half.status, 2) << half.output;
+    EXPECT_THAT(half.output, HasSubstr("nothing was kept"));
+    EXPECT_FALSE(fs::exists(dir / "deep"));  // nor the folders made on the way to it
+
     RunResult run = Velmora("run " + game.string() + " --fixed-step 0.02 --frames 60 --fail-on-error");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("LoginView shows: Hello from a new Velmora game"));

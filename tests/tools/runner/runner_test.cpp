@@ -159,6 +159,12 @@ TEST_F(RunnerTest, AnOlderOrDamagedPatchIsNotRun) {
 // with its own status and a one-line reason, not a spinning loop or exit 0.
 TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     std::ofstream(dir / "garbage.apk") << "this is not an archive";
+    fs::create_directories(dir / "neither/docs");
+    // A package another tool wrote with its entries compressed.
+    std::ofstream(dir / "deflated.py") << "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                          "z.writestr('assets/bin/app.json', '{\"bundleId\": \"com.example.game\"}')\n"
+                                          "z.writestr('assets/bin/Main.scene.json', '{\"objects\": []}')\nz.close()\n";
+    ASSERT_EQ(std::system(("python3 '" + (dir / "deflated.py").string() + "' '" + (dir / "deflated.apk").string() + "'").c_str()), 0);
     fs::create_directories(dir / "noscene/lua");
     std::ofstream(dir / "noscene/lua/Game.lua") << "Game = {}\n";
     Pack(dir / "noscene", dir / "noscene-out", "noscene.apk");
@@ -175,6 +181,10 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     const fs::path context = FixtureGame("context", "require('UIConfig')\nGame = {}\nfunction Game.Start() end\n",
                                          {{"lua/UIConfig.lua", "UIConfig = { Contexts = {'Loading', 'Broken'}, Frameworks = { Login = {} } }\nModelConfig = {}\n"},
                                           {"lua/Broken.lua", "local x = = 1\n"}});
+    // A scene that loads (its camera registered) but has no root: the run ends before its first
+    // frame, and the scene goes before the process does (it outlived the engine's tables).
+    const fs::path rootless = FixtureGame("rootless", "Game = {}\n",
+                                          {{"bin/Main.scene.json", R"({"objects": [{"name": "UICamera", "components": [{"type": "Engine.Camera"}]}]})"}});
     const fs::path missing = FixtureGame("missing", "require('UIConfig')\nrequire('Inventory')\nGame = {}\n");
     const fs::path throws = FixtureGame("throws", "require('UIConfig')\nGame = {}\nfunction Game.Start() error('no hero') end\n");
     const fs::path nostart = FixtureGame("nostart", "require('UIConfig')\n");
@@ -190,8 +200,22 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
     const std::string run = "run ", bounded = " --fixed-step 0.02 --frames 300";
     const std::vector<Case> cases = {
         {run + (dir / "missing.apk").string() + bounded, 2, "velmora: cannot start the game: '"},
-        {run + (dir / "garbage.apk").string() + bounded, 2, "velmora: cannot start the game: ZipArchiveError"},
+        {run + (dir / "garbage.apk").string() + bounded, 2,
+         "velmora: cannot start the game: '" + (dir / "garbage.apk").string() + "' is not a readable application package (ZipArchiveError: "},
+        {run + (dir / "deflated.apk").string() + bounded, 2,
+         "velmora: cannot start the game: '" + (dir / "deflated.apk").string() + "' is not a readable application package (ZipArchiveError: " +
+             "assets/bin/app.json is compressed: a package's assets/ entries must be stored (zip -0)"},
+        {run + slow.string() + bounded + " --patch-root http://127.0.0.1:9/ --patch-key " + (dir / "garbage.apk").string(), 2,
+         "velmora: cannot start the game: the patch key " + (dir / "garbage.apk").string() + " is not an Ed25519 public key in PEM"},
+        {run + slow.string() + bounded + " --patch-root http://127.0.0.1:9/ --ca-bundle " + (dir / "absent.pem").string(), 2,
+         "velmora: cannot start the game: the CA bundle " + (dir / "absent.pem").string() + " is not a file"},
+        {run + slow.string() + bounded + " --screenshot-dir " + (dir / "garbage.apk/shots").string(), 2,
+         "velmora: cannot start the game: cannot make the screenshot folder " + (dir / "garbage.apk/shots").string()},
+        {run + (dir / "neither").string() + bounded, 2,
+         "velmora: cannot start the game: '" + (dir / "neither").string() + "' is neither a game's source folder"},
         {run + (dir / "noscene-out/noscene.apk").string() + bounded, 2, "velmora: cannot start the game: the package has no built-in scene \"Main\""},
+        {run + rootless.string() + bounded, 2, "velmora: cannot start the game: the scene \"Main\" has no application root"},
+        {run + slow.string() + bounded + " --screenshot " + (dir / "garbage.apk/x.png").string() + " --screenshot-frame 2", 1, "[error] velmora: "},
         {run + damaged.string() + bounded, 2, "velmora: cannot start the game: IOError: the manifest bundle \"GameRes\" cannot be loaded:"},
         {run + syntax.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: error loading module 'Game'"},
         {run + runtime.string() + bounded, 3, "velmora: the game failed to start: the script \"Game\" failed to load: lua/Game.lua:2: the table of items is empty"},
@@ -204,14 +228,17 @@ TEST_F(RunnerTest, GamesThatCannotStartOrFailExitWithTheirOwnStatus) {
         {run + logs.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {run + slow.string() + bounded, 0, "[log] velmora: stopped after 300 frames (frame limit)"},
         {"run" + bounded, 64, "velmora run: give an application package or folder"},
-        {run + slow.string() + " --frames -3", 64, ""},
+        {run + slow.string() + " --frames -3", 64, "Run with --help"},
+        {run + slow.string() + " --screenshot shot.jpg --frames 3", 64, "velmora run: --screenshot shot.jpg: screenshots are PNG files"},
+        // A folder that cannot be made is a clear failure, not an abort.
+        {"lua-annotations " + (dir / "garbage.apk/annotations").string(), 2, "velmora lua-annotations: IOError: cannot create "},
         // A step of "nan" or "inf" passed the sign check and silently meant the real clock.
         {run + slow.string() + " --fixed-step nan --frames 3", 64, ""},
         {run + slow.string() + " --fixed-step inf --frames 3", 64, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        RunResult result = Velmora(c.args + Writable("w2"));
+        RunResult result = Velmora(c.args + (c.args.starts_with("run") ? Writable("w2") : ""));
         EXPECT_EQ(result.status, c.status) << result.output;
         EXPECT_THAT(LastLine(result.output), StartsWith(c.line)) << result.output;
     }
@@ -371,7 +398,7 @@ TEST_F(RunnerTest, ScreenshotsAreWrittenAfterTheirFrames) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr("screenshots not written: " + (shots / "never.png").string() + " (frame 99999"));
     run = Velmora(base + " --screenshot-frame 3");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 64);  // a command line that is wrong
     EXPECT_THAT(run.output, HasSubstr("every --screenshot-frame follows its own --screenshot FILE"));
     // The sample game takes its own pictures of the login screen and the shop into --screenshot-dir.
     run = Velmora(base + " --screenshot-dir " + (shots / "game").string());
