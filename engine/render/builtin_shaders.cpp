@@ -185,6 +185,46 @@ void main() { fragColor = texture(_MainTex, v_uv); }
 #endif
 )";
 
+// One direction of a separable Gaussian (9 taps in 5 filtered reads), _Direction in texels.
+const char* kBackdropBlurPass = R"(#pragma shader "Hidden/BackdropBlur"
+#pragma property _MainTex texture white
+#pragma property _Direction vector 1 0 0 0
+#pragma zwrite off
+#pragma ztest Always
+)" VELMORA_TEXTURED_VERTEX R"(
+#ifdef FRAGMENT
+in vec4 v_color;
+in vec2 v_uv;
+void main() {
+    vec2 d = _Direction.xy * _MainTex_TexelSize.xy;
+    vec4 c = texture(_MainTex, v_uv) * 0.2270270270;
+    c += (texture(_MainTex, v_uv + d * 1.3846153846) + texture(_MainTex, v_uv - d * 1.3846153846)) * 0.3162162162;
+    c += (texture(_MainTex, v_uv + d * 3.2307692308) + texture(_MainTex, v_uv - d * 3.2307692308)) * 0.0702702703;
+    fragColor = c;
+}
+#endif
+)";
+
+// A UI blur's rectangle: the blurred image of its whole target, read where the fragment lies,
+// tinted by the vertex colour (whose alpha mixes it over the sharp image).
+const char* kUIBlur = R"(#pragma shader "UI/Blur"
+#pragma property _MainTex texture white
+#pragma property _Color color 1 1 1 1
+#pragma queue 3000
+#pragma blend SrcAlpha OneMinusSrcAlpha
+#pragma zwrite off
+#pragma ztest Always
+)" VELMORA_TEXTURED_VERTEX R"(
+#ifdef FRAGMENT
+in vec4 v_color;
+in vec2 v_uv;
+void main() {
+    vec4 tint = v_color * _Color;
+    fragColor = vec4(texture(_MainTex, gl_FragCoord.xy / _ScreenParams.xy).rgb * tint.rgb, tint.a);
+}
+#endif
+)";
+
 }  // namespace
 
 const std::map<std::string, std::string>& BuiltinShaderSources() {
@@ -192,6 +232,7 @@ const std::map<std::string, std::string>& BuiltinShaderSources() {
         {"Sprites/Default", kSpritesDefault}, {"Standard", kStandard},         {"Unlit/Texture", kUnlitTexture},
         {"UI/Default", kUIDefault},           {"Velk/UI/Common", kUICommon},   {"Velk/UI/ImageModifer", kImageModifer},
         {"Hidden/Lines", kLines},             {"Particles/Alpha Blended", kParticles}, {"Hidden/Blit", kBlit},
+        {"Hidden/BackdropBlur", kBackdropBlurPass}, {"UI/Blur", kUIBlur},
     };
     return sources;
 }

@@ -21,10 +21,12 @@ void DrawList::Clear() {
     m_items.clear();
     m_sortedIndices.clear();
     m_batches.clear();
+    m_backdrops = false;
 }
 
 RenderVertex* DrawList::AddMesh(const DrawKey& key, size_t vertexCount, const uint32_t* indices, size_t indexCount) {
     const auto base = static_cast<uint32_t>(m_vertices.size());
+    m_backdrops = m_backdrops || key.backdropBlur >= 0;
     m_items.push_back({key, static_cast<uint32_t>(m_indices.size()), static_cast<uint32_t>(indexCount), false});
     for (size_t i = 0; i < indexCount; ++i) m_indices.push_back(base + indices[i]);
     m_vertices.resize(m_vertices.size() + vertexCount);
@@ -33,6 +35,7 @@ RenderVertex* DrawList::AddMesh(const DrawKey& key, size_t vertexCount, const ui
 
 RenderVertex* DrawList::AddQuads(const DrawKey& key, size_t quadCount) {
     const auto base = static_cast<uint32_t>(m_vertices.size());
+    m_backdrops = m_backdrops || key.backdropBlur >= 0;
     m_items.push_back({key, base, static_cast<uint32_t>(quadCount), true});
     m_vertices.resize(m_vertices.size() + quadCount * 4);
     return m_vertices.data() + base;
@@ -69,10 +72,11 @@ void DrawList::Finish(bool batching) {
         const auto count = static_cast<uint32_t>(out - m_sortedIndices.data()) - first;
         if (count == 0) continue;
         DrawBatch* last = m_batches.empty() ? nullptr : &m_batches.back();
-        if (batching && last && last->material == item.key.material && last->texture == item.key.texture && last->lines == item.key.lines)
+        if (batching && last && last->material == item.key.material && last->texture == item.key.texture && last->lines == item.key.lines &&
+            last->backdropBlur < 0 && item.key.backdropBlur < 0)
             last->indexCount += count;
         else
-            m_batches.push_back({item.key.material, item.key.texture, first, count, item.key.lines});
+            m_batches.push_back({item.key.material, item.key.texture, first, count, item.key.lines, item.key.backdropBlur});
     }
 }
 

@@ -28,6 +28,9 @@ struct DrawKey {
     int order = 0;
     float distance = 0;  // along the camera's view; transparent queues draw far ones first
     bool lines = false;  // index pairs drawn as lines instead of triangles
+    // 0 or more: the item draws what the target holds behind it, blurred by this strength (0 to
+    // 1), as its main texture. Such an item is a batch of its own.
+    float backdropBlur = -1;
 };
 
 struct DrawBatch {
@@ -36,6 +39,7 @@ struct DrawBatch {
     uint32_t firstIndex;
     uint32_t indexCount;
     bool lines;
+    float backdropBlur;  // as DrawKey's
 };
 
 class DrawList {
@@ -55,6 +59,8 @@ public:
     // Quads of 4 vertices each (top-left, top-right, bottom-right, bottom-left), two triangles each.
     RenderVertex* AddQuads(const DrawKey& key, size_t quadCount);
     bool Empty() const { return m_items.empty(); }
+    // Whether an item needs what lies behind it (DrawKey::backdropBlur).
+    bool HasBackdrops() const { return m_backdrops; }
     size_t ItemCount() const { return m_items.size(); }
 
     // Sorts (stable for equal keys), builds the index stream in draw order and the batches;
@@ -81,6 +87,7 @@ private:
     Vector3 m_origin, m_forward{0, 0, 1};
     std::vector<uint32_t> m_sortedIndices;
     std::vector<DrawBatch> m_batches;
+    bool m_backdrops = false;
 };
 
 }  // namespace Engine

@@ -10,6 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/backdrop_blur.h"
 #include "engine/render/detail/gl_device.h"
 #include "engine/render/detail/headless_context.h"
 #include "engine/render/image_effect.h"
@@ -45,7 +46,13 @@ struct State {
     const Camera* current = nullptr;
     Matrix4x4 currentViewProjection;
     Target currentTarget;  // where the camera (or its last image effect) draws
-    std::vector<std::shared_ptr<RenderTexture>> temporaries, temporariesInUse;
+    struct Pooled {
+        std::shared_ptr<RenderTexture> texture;
+        uint64_t releasedIn;  // the frame it came back in
+    };
+    std::vector<Pooled> temporaries;
+    std::vector<std::shared_ptr<RenderTexture>> temporariesInUse;
+    uint64_t frame = 0;
 };
 State& S() {
     static State state;
@@ -60,10 +67,24 @@ void Bind(const Target& t) {
 int TargetWidth(const Texture2D* t) { return t ? t->Width() : Screen::width; }
 int TargetHeight(const Texture2D* t) { return t ? t->Height() : Screen::height; }
 
-void Submit(DrawList& list, const Matrix4x4& viewProjection) {
-    list.Finish(S().batching);
-    S().stats.items += static_cast<uint32_t>(list.ItemCount());
-    S().device->Draw(list, viewProjection, 0, 0);
+void Submit(DrawList& list, const Matrix4x4& viewProjection, const Target& target) {
+    State& s = S();
+    list.Finish(s.batching);
+    s.stats.items += static_cast<uint32_t>(list.ItemCount());
+    if (!list.HasBackdrops()) {
+        s.device->Draw(list, viewProjection);
+    } else {
+        // What lies behind such an item is what the target holds when the draw reaches it.
+        std::vector<std::shared_ptr<RenderTexture>> blurred;
+        const GlDevice::BackdropSource source = [&](const DrawBatch& batch) -> Texture2D* {
+            blurred.push_back(BlurBackdrop(*s.device, target.texture, TargetWidth(target.texture), TargetHeight(target.texture), batch.backdropBlur));
+            ++s.stats.backdropBlurs;
+            Bind(target);
+            return blurred.back().get();
+        };
+        s.device->Draw(list, viewProjection, &source);
+        for (const auto& t : blurred) RenderSystem::ReleaseTemporary(t);
+    }
     list.Clear();
 }
 
@@ -109,14 +130,14 @@ void RenderCamera(Camera& camera) {
         r->Emit(s.list, camera);
     }
     for (auto& [token, pass] : s.passes) pass(s.list, &camera);
-    Submit(s.list, viewProjection);
+    Submit(s.list, viewProjection, target);
 
     if (RenderHooks::LiveCount() > 0)
         for (const auto& c : camera.GetSceneObject()->Components())
             if (auto* hook = dynamic_cast<RenderHooks*>(c.get()))
                 if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->IsActiveAndEnabled()) {
                     hook->OnPostRender(camera);
-                    Submit(s.immediate, viewProjection);
+                    Submit(s.immediate, viewProjection, target);
                 }
     s.current = nullptr;
 
@@ -160,9 +181,13 @@ void DrawFrame() {
         s.device->Clear(false, Color(), true);
         s.list.SetView({0, 0, 0}, {0, 0, 1});
         for (auto& [token, pass] : s.passes) pass(s.list, nullptr);
-        Submit(s.list, Matrix4x4::Ortho(0, static_cast<float>(Screen::width), 0, static_cast<float>(Screen::height), -1000, 1000));
+        Submit(s.list, Matrix4x4::Ortho(0, static_cast<float>(Screen::width), 0, static_cast<float>(Screen::height), -1000, 1000),
+               Target{nullptr, Rect(0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height))});
     }
     s.stats.drawCalls = s.device->DrawCalls();
+    // Pooled textures that no one took again this frame go (a blur that went away keeps none).
+    std::erase_if(s.temporaries, [&](const State::Pooled& p) { return p.releasedIn < s.frame; });
+    ++s.frame;
     if (s.present) {
         int w = Screen::width, h = Screen::height;
         if (s.drawableSize) s.drawableSize(w, h);
@@ -261,26 +286,21 @@ void RenderSystem::Blit(Texture2D& source, Texture2D* destination, Material* mat
                                                       : Target{destination, Rect(0, 0, static_cast<float>(TargetWidth(destination)),
                                                                                  static_cast<float>(TargetHeight(destination)))};
     Bind(t);
-    DrawKey key;
-    key.material = material;
-    key.texture = &source;
-    RenderVertex* v = s.immediate.AddQuads(key, 1);
-    const Vector2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    const Vector3 pos[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
-    for (int i = 0; i < 4; ++i) v[i] = RenderVertex{pos[i], Color32{255, 255, 255, 255}, uv[i], {}, {}, {}};
-    Submit(s.immediate, Matrix4x4::Identity());
+    s.device->DrawFullTarget(*material, &source);
 }
 
 std::shared_ptr<RenderTexture> RenderSystem::GetTemporary(int width, int height) {
     State& s = S();
-    for (auto it = s.temporaries.begin(); it != s.temporaries.end(); ++it)
-        if ((*it)->Width() == width && (*it)->Height() == height) {
-            auto t = *it;
-            s.temporaries.erase(it);
-            s.temporariesInUse.push_back(t);
-            return t;
-        }
-    auto t = std::make_shared<RenderTexture>("TempBuffer", width, height);
+    const auto it = std::find_if(s.temporaries.begin(), s.temporaries.end(), [&](const State::Pooled& p) {
+        return p.texture->Width() == width && p.texture->Height() == height;
+    });
+    std::shared_ptr<RenderTexture> t;
+    if (it != s.temporaries.end()) {
+        t = it->texture;
+        s.temporaries.erase(it);
+    } else {
+        t = std::make_shared<RenderTexture>("TempBuffer", width, height);
+    }
     s.temporariesInUse.push_back(t);
     return t;
 }
@@ -288,7 +308,7 @@ std::shared_ptr<RenderTexture> RenderSystem::GetTemporary(int width, int height)
 void RenderSystem::ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) {
     State& s = S();
     if (!texture) return;
-    if (std::erase(s.temporariesInUse, texture)) s.temporaries.push_back(texture);
+    if (std::erase(s.temporariesInUse, texture)) s.temporaries.push_back({texture, s.frame});
     if (s.temporaries.size() > 8) s.temporaries.erase(s.temporaries.begin());
 }
 

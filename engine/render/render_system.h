@@ -24,6 +24,7 @@ struct RenderFrameStats {
     uint32_t drawCalls = 0;
     uint32_t items = 0;
     uint32_t cameras = 0;
+    uint32_t backdropBlurs = 0;  // images blurred for what lies behind a UI blur
 };
 
 class RenderSystem {
@@ -61,7 +62,9 @@ public:
     // Draws `source` over `destination` (null: the screen) through `material` (a copy when null);
     // the material's _MainTex is the source. For image effects.
     static void Blit(Texture2D& source, Texture2D* destination, Material* material = nullptr);
-    // A render texture for this frame's work; give it back with ReleaseTemporary.
+    // A render texture for this frame's work; give it back with ReleaseTemporary. Given back, it
+    // waits in a small pool for the next frame's work; one that no frame takes again is freed
+    // at the end of the next frame drawn.
     static std::shared_ptr<RenderTexture> GetTemporary(int width, int height);
     static void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture);
 };

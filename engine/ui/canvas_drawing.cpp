@@ -78,12 +78,14 @@ void ClipTriangle(const UIVertex (&tri)[3], const Rect& r, std::vector<UIVertex>
     for (int i = 1; i + 1 < n; ++i) indices.insert(indices.end(), {first, first + static_cast<uint32_t>(i), first + static_cast<uint32_t>(i + 1)});
 }
 
-void Emit(CanvasPass& pass, Graphic& g, float alpha, Material* material) {
+// `own`: the element's own draw (a mask's closing draw needs nothing behind it).
+void Emit(CanvasPass& pass, Graphic& g, float alpha, Material* material, bool own = true) {
     const VertexHelper& mesh = g.Mesh();
     if (mesh.CurrentIndexCount() == 0) return;
     DrawKey key = pass.key;
     key.material = material;
     key.texture = g.MainTexture();
+    key.backdropBlur = own ? g.BackdropBlur() : -1;
     if (pass.camera) key.queue = key.material->RenderQueue();
     const Matrix4x4 toRoot = pass.rootFromWorld * g.GetTransform()->LocalToWorldMatrix();
     const std::vector<UIVertex>* verts = &mesh.Vertices();
@@ -183,7 +185,7 @@ void Walk(CanvasPass& pass, const SceneObject& object, float alpha, bool root) {
     for (int i = 0; i < t->ChildCount(); ++i) Walk(pass, *t->GetChild(i)->GetSceneObject(), alpha, false);
     pass.clip = savedClip;
     if (maskGraphic)
-        if (Material* pop = mask->UnmaskMaterial()) Emit(pass, *maskGraphic, alpha, pop);
+        if (Material* pop = mask->UnmaskMaterial()) Emit(pass, *maskGraphic, alpha, pop, false);
     pass.stencilDepth = savedDepth;
     pass.key = savedKey;
 }

@@ -34,7 +34,7 @@ void Graphic::SetColor(Color c) {
 
 Material* Graphic::GetMaterial() const {
     if (Material* m = material.Get(); m && !m->IsUnloaded()) return m;
-    return DefaultGraphicMaterial();
+    return DefaultMaterialOfElement();
 }
 
 void Graphic::SetMaterial(std::shared_ptr<Material> m) {
@@ -66,7 +66,7 @@ Material* Graphic::MaterialForRendering(int stencilDepth) {
         for (const auto& c : GetSceneObject()->Components())
             if (auto* modifier = dynamic_cast<IMaterialModifier*>(c.get()))
                 if (auto* b = dynamic_cast<Behaviour*>(c.get()); !b || b->IsActiveAndEnabled()) m = modifier->GetModifiedMaterial(m);
-        m_modified = m ? m : DefaultGraphicMaterial();
+        m_modified = m ? m : DefaultMaterialOfElement();
         m_materialDirty = false;
     }
     return m_modified;

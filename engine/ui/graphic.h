@@ -49,6 +49,9 @@ public:
     Material* MaterialForRendering();
     // The texture drawn (_MainTex); null draws white.
     virtual Texture2D* MainTexture() const { return nullptr; }
+    // 0 or more: the element draws what lies behind it, blurred by this strength (0 to 1), as its
+    // main texture. Negative (all but the UI blur): its own texture.
+    virtual float BackdropBlur() const { return -1; }
 
     RectTransform* GetRectTransform() const;
     Rect GetPixelAdjustedRect() const;
@@ -83,6 +86,8 @@ public:
     void OnFieldWritten() override { SetAllDirty(); }
 
 protected:
+    // What GetMaterial gives when no material is set.
+    virtual Material* DefaultMaterialOfElement() const { return DefaultGraphicMaterial(); }
     // Builds the element's own mesh (a quad over its rectangle by default).
     virtual void OnPopulateMesh(VertexHelper& vh);
     // True when the mesh must be built again for a reason of the element's own.

@@ -1,9 +1,11 @@
 #include "engine/ui/ui_blur.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/time.h"
 #include "engine/core/type_registry.h"
+#include "engine/render/render_system.h"
 
 namespace Engine {
 
@@ -48,10 +50,21 @@ void UIBlur::Update() {
     if (arrived) onBlurEnded.Invoke();
 }
 
+Material* UIBlur::DefaultMaterialOfElement() const {
+    static const std::shared_ptr<Material> material = DefaultMaterial("UI/Blur");
+    return material.get();
+}
+
 void UIBlur::OnPopulateMesh(VertexHelper& vh) {
-    // A frosted veil whose opacity follows the intensity.
+    // The blurred image fades in over the sharp one through the first half of the intensity
+    // (a small image's short blur would show its coarseness at once), then reaches on.
+    const auto a = static_cast<uint8_t>(std::lround(static_cast<float>(color.ToColor32().a) * std::min(1.0f, 2 * m_applied)));
+    // Nothing to show: no mesh, so the canvas neither captures nor draws anything for it.
+    if (m_applied <= 0 || a == 0) {
+        vh.Clear();
+        return;
+    }
     Graphic::OnPopulateMesh(vh);
-    const auto a = static_cast<uint8_t>(static_cast<float>(color.ToColor32().a) * m_applied);
     for (int i = 0; i < vh.CurrentVertCount(); ++i) {
         UIVertex v;
         vh.PopulateUIVertex(v, i);

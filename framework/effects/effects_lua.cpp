@@ -4,6 +4,9 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/lua_engine.h"
 #include "engine/ui/ui_blur.h"
+#include "engine/ui/ui_events_lua.h"
+#include "engine/ui/ui_lua.h"
+#include "engine/ui/ui_widgets_lua.h"
 #include "framework/effects/circle_wipe.h"
 #include "framework/effects/decorations.h"
 
@@ -14,6 +17,8 @@ namespace Lua = Engine::Lua;
 void RegisterLuaClasses() {
     static const bool done = [] {
         Lua::BindEngineCore();
+        Lua::BindUIGraphics();  // the blur is a graphic
+        Lua::BindUIWidgets();   // and the event handles its notifications are
         (void)CircleWipe::StaticType();
         (void)Engine::UIBlur::StaticType();
         (void)UIBlurFade::StaticType();
@@ -40,11 +45,15 @@ void RegisterLuaClasses() {
             .Property("Enabled", &CircleWipe::Enabled, &CircleWipe::SetEnabled)
             .Property("Radius", &CircleWipe::Radius);
         Lua::Class<Engine::UIBlur>("Engine.UI.UIBlur")
-            .Base<Engine::Behaviour>()
+            .Base<Engine::Graphic>()
             .Property("Intensity", &Engine::UIBlur::GetIntensity, &Engine::UIBlur::SetIntensity)
             .Method("ApplyIntensity", &Engine::UIBlur::ApplyIntensity)
             .Method("BeginBlur", &Engine::UIBlur::BeginBlur, Lua::Names{"speed"})
-            .Method("EndBlur", &Engine::UIBlur::EndBlur, Lua::Names{"speed"});
+            .Method("EndBlur", &Engine::UIBlur::EndBlur, Lua::Names{"speed"})
+            .Property("IsBlurring", &Engine::UIBlur::IsBlurring)
+            .Property("onBlurBegan", Lua::EventOf(&Engine::UIBlur::onBlurBegan))
+            .Property("onBlurChanged", Lua::EventOf(&Engine::UIBlur::onBlurChanged))
+            .Property("onBlurEnded", Lua::EventOf(&Engine::UIBlur::onBlurEnded));
         return true;
     }();
     (void)done;

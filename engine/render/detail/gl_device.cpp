@@ -178,6 +178,7 @@ struct GlDevice::Impl {
         GLsync fence = nullptr;
     };
     Buffers ring[kRing];
+    Buffers quad;  // a fixed full-target quad for passes over images
     int next = 0;
     int current = 0;
     GLuint errorProgram = 0;
@@ -408,7 +409,7 @@ GlDevice::GlDevice() : m_impl(std::make_unique<Impl>()) {
     ++g_deviceGeneration;
     g_deviceAlive = true;
     Impl& d = *m_impl;
-    for (auto& b : d.ring) {
+    const auto makeBuffers = [](Impl::Buffers& b) {
         glGenVertexArrays(1, &b.vao);
         glBindVertexArray(b.vao);
         glGenBuffers(1, &b.vbo);
@@ -425,6 +426,18 @@ GlDevice::GlDevice() : m_impl(std::make_unique<Impl>()) {
             glEnableVertexAttribArray(2 + i);
             glVertexAttribPointer(2 + i, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uvs[i]));
         }
+    };
+    for (auto& b : d.ring) makeBuffers(b);
+    makeBuffers(d.quad);
+    {
+        // Clip space, uv (0, 0) at the bottom left, as render targets store their rows.
+        const RenderVertex corners[4] = {{{-1, -1, 0}, {255, 255, 255, 255}, {0, 0}, {}, {}, {}},
+                                         {{1, -1, 0}, {255, 255, 255, 255}, {1, 0}, {}, {}, {}},
+                                         {{1, 1, 0}, {255, 255, 255, 255}, {1, 1}, {}, {}, {}},
+                                         {{-1, 1, 0}, {255, 255, 255, 255}, {0, 1}, {}, {}, {}}};
+        const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+        glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
     }
     std::string error;
     d.errorProgram = Link(kErrorVertex, kErrorFragment, error);
@@ -444,11 +457,11 @@ GlDevice::~GlDevice() {
     if (d.screenFbo) glDeleteFramebuffers(1, &d.screenFbo);
     if (d.screenDepth) glDeleteRenderbuffers(1, &d.screenDepth);
     glDeleteProgram(d.errorProgram);
-    for (auto& b : d.ring) {
-        if (b.fence) glDeleteSync(b.fence);
-        glDeleteBuffers(1, &b.vbo);
-        glDeleteBuffers(1, &b.ibo);
-        glDeleteVertexArrays(1, &b.vao);
+    for (auto* b : {&d.ring[0], &d.ring[1], &d.ring[2], &d.ring[3], &d.quad}) {
+        if (b->fence) glDeleteSync(b->fence);
+        glDeleteBuffers(1, &b->vbo);
+        glDeleteBuffers(1, &b->ibo);
+        glDeleteVertexArrays(1, &b->vao);
     }
     g_deviceAlive = false;
 }
@@ -483,14 +496,14 @@ void GlDevice::SetScreenSize(int width, int height) {
     d.screenHeight = height;
 }
 
-void GlDevice::CopyColor(Texture2D* from, int x, int y, int width, int height, Texture2D& to) {
+void GlDevice::CopyColor(Texture2D* from, int x, int y, int width, int height, Texture2D& to, bool smooth) {
     Impl& d = *m_impl;
     const GLuint read = from ? d.Resident(*from)->framebuffer : d.screenFbo;
     const GLuint draw = d.Resident(to)->framebuffer;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
     glDisable(GL_SCISSOR_TEST);  // only clears of part of a target use it
-    glBlitFramebuffer(x, y, x + width, y + height, 0, 0, to.Width(), to.Height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(x, y, x + width, y + height, 0, 0, to.Width(), to.Height(), GL_COLOR_BUFFER_BIT, smooth ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, draw);
 }
 
@@ -527,7 +540,7 @@ void GlDevice::Clear(bool color, Color c, bool depth) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void GlDevice::Draw(const DrawList& list, const Matrix4x4& viewProjection, int, int) {
+void GlDevice::Draw(const DrawList& list, const Matrix4x4& viewProjection, const BackdropSource* backdrop) {
     Impl& d = *m_impl;
     if (list.Batches().empty()) return;
     d.Upload(list);
@@ -536,17 +549,32 @@ void GlDevice::Draw(const DrawList& list, const Matrix4x4& viewProjection, int, 
     const Texture2D* appliedTexture = nullptr;
     for (const DrawBatch& b : list.Batches()) {
         if (!b.material) continue;
-        if (b.material != applied || b.material->Revision() != appliedRevision || b.texture != appliedTexture) {
-            d.Apply(*b.material, b.texture, viewProjection);
+        Texture2D* texture = b.texture;
+        if (b.backdropBlur >= 0 && backdrop) {
+            // The source draws passes of its own: afterwards the list's buffers and state return.
+            texture = (*backdrop)(b);
+            glBindVertexArray(d.ring[d.current].vao);
+            applied = nullptr;
+        }
+        if (b.material != applied || b.material->Revision() != appliedRevision || texture != appliedTexture) {
+            d.Apply(*b.material, texture, viewProjection);
             applied = b.material;
             appliedRevision = b.material->Revision();
-            appliedTexture = b.texture;
+            appliedTexture = texture;
         }
         glDrawElements(b.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
         ++m_drawCalls;
     }
     d.Fence();
+}
+
+void GlDevice::DrawFullTarget(Material& material, Texture2D* mainTexture) {
+    Impl& d = *m_impl;
+    d.Apply(material, mainTexture, Matrix4x4::Identity());
+    glBindVertexArray(d.quad.vao);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    ++m_drawCalls;
 }
 
 std::vector<uint8_t> GlDevice::ReadScreen() {

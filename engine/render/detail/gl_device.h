@@ -4,6 +4,7 @@
 // an off-screen "screen" target of the screen's size, which a window then presents and a
 // screenshot reads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,14 @@ public:
     void BindTarget(Texture2D* target, int x, int y, int width, int height);
     void Clear(bool color, Color clearColor, bool depth);
     // Copies the (x, y, width, height) region of `from` (null: the screen target) to the whole of
-    // the render target `to`.
-    void CopyColor(Texture2D* from, int x, int y, int width, int height, Texture2D& to);
-    void Draw(const DrawList& list, const Matrix4x4& viewProjection, int targetWidth, int targetHeight);
+    // the render target `to`; `smooth` filters when the sizes differ (a 2:1 copy averages 2x2).
+    void CopyColor(Texture2D* from, int x, int y, int width, int height, Texture2D& to, bool smooth = false);
+    // Asked for each batch that needs what lies behind it (DrawBatch::backdropBlur): returns the
+    // texture it draws with, and leaves the list's target bound again as it found it.
+    using BackdropSource = std::function<Texture2D*(const DrawBatch&)>;
+    void Draw(const DrawList& list, const Matrix4x4& viewProjection, const BackdropSource* backdrop = nullptr);
+    // One quad over the whole bound target through `material`, `mainTexture` as its _MainTex.
+    void DrawFullTarget(Material& material, Texture2D* mainTexture);
     // The screen target's pixels, rows top to bottom.
     std::vector<uint8_t> ReadScreen();
     // Copies the screen target to the window's framebuffer (0) of the given size.

@@ -68,6 +68,10 @@ function view.Open(self)
     if not scripted then self:DelayCall(self, 1.5, function(v) shop:CloseView("ShopView") end) end
     StockGoods()
     local panel = self:LoadSceneObject("ShopPanel", "ui/shop", self.mViewRootNode)
+    -- The main screen behind the shop blurs in (the Dim's UIBlurFade drives its UIBlur).
+    local dim = panel and panel.Transform:Find("Dim")
+    local blur = dim and dim:GetComponent("Engine.UI.UIBlur")
+    if blur then blur.onBlurEnded:AddListener(function() Log("UI: the main screen behind the shop is blurred") end) end
     local window = panel and panel.Transform:Find("Window")
     local listObject = window and window:Find("List")
     if not listObject then return end

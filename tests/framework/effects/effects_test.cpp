@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/runtime.h"
@@ -94,26 +97,37 @@ TEST_F(Effects, FadeInWithoutFadeOutAndDisablingMidway) {
     EXPECT_EQ(calls, 1);  // the running fade still ends and calls back
 }
 
-TEST_F(Effects, BlurFadeFollowsTheBlur) {
+TEST_F(Effects, BlurFadeFollowsTheBlurFrameByFrame) {
     auto* o = Engine::SceneObject::Create("popup");
     o->AddComponent<Engine::RectTransform>();
     auto* blur = o->AddComponent<Engine::UIBlur>();
     auto* group = o->AddComponent<Engine::CanvasGroup>();
     auto* fade = o->AddComponent<UIBlurFade>();
-    fade->fadeSpeed = 2;  // a full blur in 0.5 s
+    fade->fadeSpeed = 2;  // a full blur in 0.5 s: 1/15 a frame at 30 frames a second
     std::vector<std::string> seen;
+    std::vector<float> changed;
     blur->onBlurBegan.AddListener([&] { seen.push_back("began"); });
-    blur->onBlurEnded.AddListener([&] { seen.push_back("ended"); });
-    Runtime::Step();  // Start: alpha 0, blur started
-    EXPECT_TRUE(group->blocksRaycasts);
-    Runtime::RunFrames(7);
-    EXPECT_NEAR(group->GetAlpha(), blur->GetIntensity(), 1e-6);
-    EXPECT_GT(group->GetAlpha(), 0.3f);
-    EXPECT_LT(group->GetAlpha(), 1);
+    blur->onBlurChanged.AddListener([&](float v) { changed.push_back(v); });
+    blur->onBlurEnded.AddListener([&] { seen.push_back("ended@" + std::to_string(changed.size())); });
+    for (int frame = 1; frame <= 20; ++frame) {
+        Runtime::Step();
+        // Start sets it up and the same frame's update takes the first step.
+        const float expected = std::min(1.0f, static_cast<float>(frame) / 15);
+        ASSERT_NEAR(blur->GetIntensity(), expected, 1e-5) << "frame " << frame;
+        EXPECT_FLOAT_EQ(blur->BackdropBlur(), blur->GetIntensity()) << "drawn as set, frame " << frame;
+        EXPECT_FLOAT_EQ(group->GetAlpha(), blur->GetIntensity()) << "frame " << frame;
+        EXPECT_EQ(group->blocksRaycasts, frame < 15) << "frame " << frame;
+    }
+    EXPECT_EQ(changed.size(), 15u);  // one value a frame until it arrives, none after
+    EXPECT_FLOAT_EQ(changed.back(), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"began", "ended@15"}));
+
+    // Going back down notifies the same way and ends drawn clear.
+    blur->EndBlur(3);
     Runtime::RunFrames(10);
-    EXPECT_FLOAT_EQ(group->GetAlpha(), 1);
-    EXPECT_FALSE(group->blocksRaycasts);
-    EXPECT_EQ(seen, (std::vector<std::string>{"began", "ended"}));
+    EXPECT_FLOAT_EQ(blur->BackdropBlur(), 0);
+    EXPECT_FLOAT_EQ(group->GetAlpha(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"began", "ended@15", "began", "ended@25"}));
 }
 
 TEST_F(Effects, TheTwoBackgroundPanelsCoverTheScreenWithoutAGap) {
