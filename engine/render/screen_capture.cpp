@@ -52,6 +52,11 @@ void ScreenCapture::CaptureScreenshot(const std::string& filename) {
         Debug::LogError("ScreenCapture: \"" + filename + "\" must be a file name inside the screenshot folder");
         return;
     }
+    if (name.extension() != ".png") {
+        // The file is PNG whatever its name says: a name that lies would mislead every viewer.
+        Debug::LogError("ScreenCapture: \"" + filename + "\" must end in .png (screenshots are PNG files)");
+        return;
+    }
     if (!RenderSystem::IsDrawing()) {
         try {
             RenderSystem::StartHeadless();

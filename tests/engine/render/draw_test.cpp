@@ -1,11 +1,17 @@
 // Drawing through the real backend (EGL headless, llvmpipe): order, batching, blending, stencil,
 // render textures, image effects and lines, checked against golden images and pixels.
+#include <algorithm>
+#include <filesystem>
+
 #include "tests/support/golden_image.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_dir.h"
 #include "tests/engine/render/render_fixture.h"
 
 #include "engine/render/gpu_counts.h"
 #include "engine/render/image_effect.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/screen_capture.h"
 #include "engine/render/shader.h"
 
 using namespace Engine;
@@ -299,3 +305,26 @@ void main() { fragColor = texture(_MainTex, v_uv); }
 }
 
 }  // namespace
+
+// A game's own screenshots land in the screenshot folder only, as PNG files named so.
+TEST_F(DrawTest, AGamesScreenshotIsAPngFileInsideTheScreenshotFolder) {
+    VelmoraTest::TempDir dir;
+    ScreenCapture::SetFolder(dir.Path().string());
+    MakeCamera();
+    VelmoraTest::LogLines log;
+    const auto errors = [&] {
+        const auto lines = log.Lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("E ScreenCapture: "); });
+    };
+    for (const char* refused : {"", "../out.png", "/tmp/out.png", "shot.jpg", "shot"}) {
+        const auto before = errors();
+        ScreenCapture::CaptureScreenshot(refused);
+        EXPECT_EQ(errors(), before + 1) << "\"" << refused << "\" is refused with an error";
+    }
+    ScreenCapture::CaptureScreenshot("shot.png");
+    Runtime::Step();
+    ScreenCapture::SetFolder("");
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"shot.png"});
+}
