@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/block_allocator.h"
+
 namespace Engine::Lua {
 
 namespace Detail {
@@ -14,19 +16,9 @@ void* PoolAllocate(std::size_t bytes);
 void PoolFree(void* p, std::size_t bytes) noexcept;
 }  // namespace Detail
 
-// An allocator on those blocks, for std::allocate_shared and the standard containers.
+// An allocator on those blocks (16-byte aligned), for std::allocate_shared and the standard containers.
 template <typename T>
-struct PoolAllocator {
-    using value_type = T;
-    PoolAllocator() = default;
-    template <typename U>
-    PoolAllocator(const PoolAllocator<U>&) noexcept {}
-    static_assert(alignof(T) <= 16, "pooled blocks are 16-byte aligned");
-    T* allocate(std::size_t n) { return static_cast<T*>(Detail::PoolAllocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { Detail::PoolFree(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
-};
+using PoolAllocator = BlockAllocator<T, Detail::PoolAllocate, Detail::PoolFree, 16>;
 
 // A shared object whose object and control block are one pooled block.
 template <typename T, typename... A>

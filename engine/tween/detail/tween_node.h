@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/block_allocator.h"
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
 
@@ -36,16 +37,7 @@ struct PooledBlock {
 
 // The nodes' shared ownership: node and control block in one pooled block.
 template <typename T>
-struct NodeAllocator {
-    using value_type = T;
-    NodeAllocator() = default;
-    template <typename U>
-    NodeAllocator(const NodeAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateNode(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreeNode(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
-};
+using NodeAllocator = BlockAllocator<T, AllocateNode, FreeNode, 64>;
 
 // What most tweens never set, kept apart so that the per-frame walk touches little memory.
 struct TweenExtras : PooledBlock {
